@@ -1,0 +1,154 @@
+#include "support/dcarray.h"
+
+#include <algorithm>
+#include <new>
+
+#include "support/error_reporter.h"
+#include "support/file_handle.h"
+
+namespace {
+
+char ascii_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+dcarray::dcarray(int32_t size)
+{
+    capacity_ = size;
+    while (capacity_ > 0) {
+        try {
+            items_.reserve(static_cast<std::size_t>(capacity_));
+            grow_by_ = capacity_;
+            break;
+        } catch (const std::bad_alloc&) {
+            capacity_ /= 2;
+        } catch (const std::length_error&) {
+            capacity_ /= 2;
+        }
+    }
+    if (capacity_ <= 0) {
+        capacity_ = 0;
+        grow_by_ = 0;
+        reporter.report(8, "Out of memory in dcarray::dcarray()");
+    }
+}
+
+dcarray::~dcarray()
+{
+    clear();
+}
+
+void dcarray::clear()
+{
+    items_.clear();
+}
+
+bool dcarray::enlarge()
+{
+    while (grow_by_ > 0) {
+        // Grow in 64 bits so that a large array never wraps its capacity.
+        int64_t wanted = static_cast<int64_t>(capacity_) + grow_by_;
+        if (wanted > INT32_MAX)
+            wanted = INT32_MAX;
+        if (wanted <= capacity_) {
+            grow_by_ = 0;
+            break;
+        }
+        try {
+            items_.reserve(static_cast<std::size_t>(wanted));
+            capacity_ = static_cast<int32_t>(wanted);
+            return true;
+        } catch (const std::bad_alloc&) {
+            grow_by_ /= 2;
+        } catch (const std::length_error&) {
+            grow_by_ /= 2;
+        }
+    }
+    reporter.report(8, nullptr);
+    return false;
+}
+
+int16_t dcarray::add(std::unique_ptr<item> element)
+{
+    if (count() >= capacity_ && !enlarge())
+        return 0;
+    items_.push_back(std::move(element));
+    return 1;
+}
+
+bool dcarray::names_match(std::string_view a, std::string_view b) const
+{
+    if (case_sensitive_)
+        return a == b;
+    return std::ranges::equal(a, b, [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+int32_t dcarray::find(std::string_view name)
+{
+    for (int32_t i = 0; i < count(); ++i) {
+        const item* e = element(i);
+        if (e == nullptr)
+            continue;
+        // Elements without a name are never found.
+        auto n = e->name();
+        if (n && names_match(*n, name))
+            return i;
+    }
+    return -1;
+}
+
+int16_t dcarray::remove(int32_t i)
+{
+    if (i < 0 || i >= count())
+        return 0;
+    items_.erase(items_.begin() + i);
+    return 1;
+}
+
+int16_t dcarray::move_to_front(int32_t i)
+{
+    if (i < 0 || i >= count())
+        return 0;
+    std::rotate(items_.begin(), items_.begin() + i, items_.begin() + i + 1);
+    return 1;
+}
+
+int16_t dcarray::move_to_back(int32_t i)
+{
+    if (i < 0 || i >= count())
+        return 0;
+    std::rotate(items_.begin() + i, items_.begin() + i + 1, items_.end());
+    return 1;
+}
+
+int32_t dcarray::load(file_handle& file)
+{
+    if (!file.is_open()) {
+        reporter.report(2, "%s is not correctly opened in load()\n", file.name_text());
+        return 0;
+    }
+    for (;;) {
+        std::unique_ptr<item> e = create_element();
+        if (!e || e->input(file) == 0)
+            return count();
+        if (!add(std::move(e)))
+            return count();
+        if (reporter.last_code() != 0)
+            return 0;
+    }
+}
+
+int16_t dcarray::save(file_handle& file)
+{
+    if (!file.is_open()) {
+        reporter.report(2, "%s is not correctly opened in dcarray.save()\n", file.name_text());
+        return 0;
+    }
+    for (const auto& e : items_)
+        if (e && e->output(file) == 0)
+            return 0;
+    return 1;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// A growable array that owns its named elements.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "support/item.h"
+
+class file_handle;
+
+class dcarray {
+public:
+    explicit dcarray(int32_t size);
+    virtual ~dcarray();
+    dcarray(const dcarray&) = delete;
+    dcarray& operator=(const dcarray&) = delete;
+
+    // A new, empty element of the array's kind, or none.
+    virtual std::unique_ptr<item> create_element() { return nullptr; }
+    // Index of the first element with that name, or -1.
+    virtual int32_t find(std::string_view name);
+
+    // Destroys every element; the slots stay allocated.
+    void clear();
+    // Takes the element and returns 1; returns 0 when the slots cannot be
+    // enlarged, and the element is then destroyed, never leaked.
+    int16_t add(std::unique_ptr<item> element);
+    int16_t remove(int32_t i);
+    int16_t move_to_front(int32_t i);
+    int16_t move_to_back(int32_t i);
+    // Appends the elements read from the handle; the count afterwards, or 0.
+    int32_t load(file_handle& file);
+    // Writes every element; 1 when all were written.
+    int16_t save(file_handle& file);
+
+    int32_t count() const { return static_cast<int32_t>(items_.size()); }
+    int32_t capacity() const { return capacity_; }
+    int32_t grow_by() const { return grow_by_; }
+    bool case_sensitive() const { return case_sensitive_ != 0; }
+    void set_case_sensitive(bool on) { case_sensitive_ = on ? 1 : 0; }
+    item* element(int32_t i) const { return items_[static_cast<std::size_t>(i)].get(); }
+
+    // Name comparison as `find` makes it.
+    bool names_match(std::string_view a, std::string_view b) const;
+
+private:
+    bool enlarge();
+
+    int32_t capacity_ = 0;
+    int32_t grow_by_ = 0;
+    uint8_t case_sensitive_ = 0;
+    std::vector<std::unique_ptr<item>> items_;
+};

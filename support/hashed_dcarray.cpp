@@ -1,0 +1,93 @@
+#include "support/hashed_dcarray.h"
+
+#include <new>
+
+int hashed_dcarray::bucket_of(std::string_view key)
+{
+    uint16_t h = 0;
+    for (char c : key)
+        h = static_cast<uint16_t>((h << 1) ^ static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(c))));
+    return h & 255;
+}
+
+std::string hashed_dcarray::key_of(std::string_view name) const
+{
+    std::string key(name);
+    if (!case_sensitive())
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+void hashed_dcarray::empty_index()
+{
+    for (auto& bucket : buckets_)
+        bucket.clear();
+}
+
+void hashed_dcarray::invalidate_index()
+{
+    empty_index();
+    index_stale_ = 1;
+    index_unusable_ = 0;
+}
+
+bool hashed_dcarray::insert(int32_t index, std::string key)
+{
+    auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(key))];
+    for (const entry& e : bucket)
+        if (e.key == key)
+            return false;
+    bucket.push_back(entry{index, std::move(key)});
+    return true;
+}
+
+void hashed_dcarray::rebuild()
+{
+    index_stale_ = 0;
+    index_unusable_ = 1;
+    empty_index();
+    try {
+        for (int32_t i = 0; i < count(); ++i) {
+            const item* e = element(i);
+            auto n = e ? e->name() : std::nullopt;
+            // An element without a name cannot be indexed; search linearly.
+            if (!n || !insert(i, key_of(*n))) {
+                empty_index();
+                return;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        empty_index();
+        return;
+    }
+    index_unusable_ = 0;
+}
+
+void hashed_dcarray::index_element(int32_t i)
+{
+    if (index_stale_ || index_unusable_)
+        return;
+    const item* e = element(i);
+    auto n = e ? e->name() : std::nullopt;
+    try {
+        if (n && insert(i, key_of(*n)))
+            return;
+    } catch (const std::bad_alloc&) {
+    }
+    index_stale_ = 1;
+}
+
+int32_t hashed_dcarray::find(std::string_view name)
+{
+    if (index_stale_)
+        rebuild();
+    if (index_unusable_)
+        return dcarray::find(name);
+    std::string key = key_of(name);
+    for (const entry& e : buckets_[static_cast<std::size_t>(bucket_of(key))])
+        if (e.key == key)
+            return e.index;
+    return -1;
+}
