@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a temporary root with dpkg -x
+# and runs the programs from there.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/*.deb)
+dpkg-deb --info "$deb" >/dev/null
+dpkg -x "$deb" "$work/root"
+for program in pedtable locimport hetlod; do
+  [ -x "$work/root/usr/bin/$program" ] || { echo "missing /usr/bin/$program in the package"; exit 1; }
+done
+"$work/root/usr/bin/pedtable" --version </dev/null
+for page in pedtable.1 locimport.1 hetlod.1; do
+  [ -f "$work/root/usr/share/man/man1/$page" ] || { echo "missing manual page $page"; exit 1; }
+done
+echo "package ok"
