@@ -10,6 +10,8 @@
 
 #include "loci/locus.h"
 
+class text_window;
+
 class locus_table {
 public:
     static constexpr int16_t slots = 20;
@@ -20,6 +22,9 @@ public:
     // The lines the text-window form of the listing prints, one per locus:
     // "Q", "A" or the allele count, then the name and the description.
     std::vector<std::string> window_lines() const;
+    // The same lines in a toolkit window: cleared, then "%2s %-4s %s" per
+    // locus, a line feed after every line but the last.
+    void list_loci(text_window& window) const;
 
     // The loci in use: locus_count held to the table's size.
     int16_t in_use() const;
