@@ -54,6 +54,12 @@ void put_text(WINDOW* w, std::string_view text, std::size_t limit, attr_t extra 
         put_cell(w, text[i], extra);
 }
 
+class curses_window;
+// The windows open now, oldest first, so that closing one can show again
+// what it covered.
+std::vector<curses_window*> open_windows;
+void redraw_open_windows();
+
 class curses_window : public list_window {
 public:
     curses_window(const window_frame& frame, uint8_t colour, std::string_view title)
@@ -72,9 +78,11 @@ public:
         }
         draw_border();
         clear();
+        open_windows.push_back(this);
     }
     ~curses_window() override
     {
+        std::erase(open_windows, this);
         if (inner_)
             delwin(inner_);
         if (border_) {
@@ -82,9 +90,19 @@ public:
             wnoutrefresh(border_);
             delwin(border_);
         }
-        touchwin(stdscr);
-        wnoutrefresh(stdscr);
-        doupdate();
+        redraw_open_windows();
+    }
+    // Puts the window back on the screen after something covered it.
+    void redraw()
+    {
+        if (border_) {
+            touchwin(border_);
+            wnoutrefresh(border_);
+        }
+        if (inner_) {
+            touchwin(inner_);
+            wnoutrefresh(inner_);
+        }
     }
 
     void clear() override
@@ -143,6 +161,15 @@ private:
     WINDOW* border_ = nullptr;
     WINDOW* inner_ = nullptr;
 };
+
+void redraw_open_windows()
+{
+    touchwin(stdscr);
+    wnoutrefresh(stdscr);
+    for (curses_window* w : open_windows)
+        w->redraw();
+    doupdate();
+}
 
 line_input curses_window::read_line(std::size_t max_length, line_history* history)
 {
@@ -379,9 +406,7 @@ editor_ending curses_editor::edit(std::string& text)
     werase(win);
     wnoutrefresh(win);
     delwin(win);
-    touchwin(stdscr);
-    wnoutrefresh(stdscr);
-    doupdate();
+    redraw_open_windows();
     return ending;
 }
 
@@ -491,7 +516,7 @@ form_ending curses_form_runner::run(text_window& window, form_screen& screen)
         if (is_enter(k) && f && f->kind == field_kind::memo) {
             auto editor = kit_.open_editor(screen.memo_frame, screen.memo_colour, screen.memo_highlight);
             editor->edit(f->memo_text);
-            touchwin(w);
+            // The block number shown stays until the form stores the text.
         } else if (n > 0 && (is_enter(k) || k == '\t' || k == KEY_DOWN)) {
             current = (current + 1) % n;
         } else if (n > 0 && (k == KEY_UP || k == KEY_BTAB)) {
