@@ -137,7 +137,7 @@ TEST_F(RecordForm, LabelsAreCutToTheWindowAndTitleZeroMeansNone)
     ASSERT_EQ(read(layout, {0, 0, 20, 10}), 1);
     EXPECT_EQ(form->title(), "");
     ASSERT_EQ(form->screen().labels.size(), 1u);
-    EXPECT_EQ(form->screen().labels[0].text, std::string(17, 'x')) << "19 bytes kept, the key dropped";
+    EXPECT_EQ(form->screen().labels[0].text, std::string(17, 'x')) << "18 bytes of the line kept, the key dropped";
     EXPECT_EQ(form->screen().fields[0].width, 8);
     EXPECT_EQ(form->pages(), 1);
 }
