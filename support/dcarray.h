@@ -9,6 +9,9 @@
 #include "support/item.h"
 
 class file_handle;
+class text_window;
+class list_window;
+class element_form;
 
 class dcarray {
 public:
@@ -35,6 +38,16 @@ public:
     // Writes every element; 1 when all were written.
     int16_t save(file_handle& file);
 
+    // Hands element i to the form, which shows its values, lets the user
+    // change them and stores them back when completed. The form's result:
+    // 1 completed, 0 abandoned (also for an index out of range).
+    int16_t edit(int32_t i, element_form& form);
+    // Lets the user pick an element by typing its name in `prompt` or, on a
+    // blank line, from the list in `list` with element `current` selected
+    // first. The chosen index, or -1 (empty array, cancelled).
+    int32_t choose(text_window& prompt, const char* noun, list_window& list, const char* empty_text,
+                   int32_t current);
+
     int32_t count() const { return static_cast<int32_t>(items_.size()); }
     int32_t capacity() const { return capacity_; }
     int32_t grow_by() const { return grow_by_; }
@@ -47,6 +60,7 @@ public:
 
 private:
     bool enlarge();
+    int32_t choose_from_list(list_window& list, int32_t current);
 
     int32_t capacity_ = 0;
     int32_t grow_by_ = 0;

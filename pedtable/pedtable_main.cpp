@@ -1,0 +1,88 @@
+#include "pedtable/pedtable_main.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "pedtable/conversion_switches.h"
+#include "pedtable/convert.h"
+#include "support/error_reporter.h"
+#include "support/file_names.h"
+
+namespace {
+
+const char help_text[] =
+    "Usage: pedtable INPUT OUTPUT [/SWITCHES...]\n"
+    "Converts a LINKAGE pedigree file into a dBASE table, one record per person.\n"
+    "\n"
+    "  INPUT    a pedigree file; its extension gives the layout:\n"
+    "           .ped (pre-pointer layout) or .ppd (pointer layout)\n"
+    "  OUTPUT   the table; its name is cut at the first full stop and gets .DBF\n"
+    "\n"
+    "Switches (upper or lower case; several may share one argument, \"/P0 /B3\"):\n"
+    "  /P0      read the input as PED, whatever its extension\n"
+    "  /P       read the input as PPD, whatever its extension (also /P1)\n"
+    "  /Bn      locus n (1-100) holds binary-coded phenotypes; they are\n"
+    "           written as allele pairs (0101 gives 24)\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool missing_or_switch(int argc, const char* const* argv, int i)
+{
+    return i >= argc || argv[i][0] == '/';
+}
+
+} // namespace
+
+int pedtable_main(int argc, const char* const* argv)
+{
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs("pedtable " PEDTABLE_VERSION "\n", stdout);
+        return 0;
+    }
+    for (int i = 3; i < argc; ++i) {
+        if (argv[i][0] != '/') {
+            reporter.report(1, "\nBad switch: %s\n", argv[i]);
+            return 1;
+        }
+        if (parse_switches(argv[i]) == 0)
+            return 1;
+    }
+    if (missing_or_switch(argc, argv, 1)) {
+        report_error(3, "No input file");
+        return 3;
+    }
+    int16_t layout = switches.input_layout;
+    if (layout == layout_unknown) {
+        std::string_view extension = extension_from_first_stop(argv[1]);
+        if (equal_ignoring_case(extension, ".ppd"))
+            layout = layout_ppd;
+        else if (equal_ignoring_case(extension, ".ped"))
+            layout = layout_ped;
+        else {
+            report_error(2, "Unspecified type of input file (PED or PPD)");
+            return 2;
+        }
+    }
+    if (missing_or_switch(argc, argv, 2)) {
+        report_error(4, "No output file");
+        return 4;
+    }
+    return convert(argv[1], argv[2], layout, switches.binary_code) != 0 ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The columns of a table that pedtable creates itself, measured over all
+// persons of the input before anything is written.
+
+#include <cstdint>
+
+class dbf_table;
+class person_source;
+
+struct table_plan {
+    // ID, FATHER and MOTHER share one length: the longest identifier.
+    static constexpr uint8_t least_id_length = 6;
+    static constexpr uint8_t phenotype_length = 8;
+
+    uint8_t id_length = least_id_length;
+    int32_t phenotype_columns = 0;
+
+    void take(const person_source& person);
+    // ID, FATHER, MOTHER, SEX, PHE0 ... PHE(k-1).
+    void add_fields(dbf_table& table) const;
+};
