@@ -1,6 +1,6 @@
 #include "hetlod/answer_reader.h"
 
-#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -63,14 +63,14 @@ answer_reader::status answer_reader::convert(bool integer, long long& int_value,
         return got;
     const char* start = word_.c_str();
     char* stop = nullptr;
-    errno = 0;
-    // Out-of-range values saturate (strtoll) or become ±HUGE_VAL and
-    // denormals (strtod), which the callers' range checks then see.
+    // Out-of-range integers saturate, which the callers' range checks see.
     if (integer)
         int_value = std::strtoll(start, &stop, 10);
     else
         real_value = std::strtod(start, &stop);
-    if (stop == start) {
+    // Infinities and NaN, spelt out or beyond the double range, are no
+    // numbers a test can use: every figure of the report would follow them.
+    if (stop == start || (!integer && !std::isfinite(real_value))) {
         found_ = shown(word_);
         return status::not_a_number;
     }

@@ -2,7 +2,7 @@
 // Reads the answers of the dialogue: blank-delimited numbers, line breaks
 // counting as blanks, as " %d" and " %lf" would read them. A number ends
 // where its conversion stops, and the rest of the word is the start of the
-// next answer.
+// next answer. A real must be finite.
 
 #include <cstdio>
 #include <string>

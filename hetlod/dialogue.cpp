@@ -139,8 +139,8 @@ read_outcome bad_answer(const answer_reader& answers, answer_reader::status got,
         return failed(3, format("%s:%ld: expected %s, but the input could not be read\n",
                                 where, line, expected.c_str()));
     default:
-        return failed(3, format("%s:%ld: expected %s, found the end of the input\n", where,
-                                line, expected.c_str()));
+        return failed(3, format("%s: expected %s, found the end of the input\n", where,
+                                expected.c_str()));
     }
 }
 

@@ -71,7 +71,7 @@ TEST(ReadTest, FamilyAnswersOtherThanZeroAndOneMeanCounts)
     for (const char* k : {"2", "3", "-1"}) {
         const auto run = run_dialogue(std::string("2 0 0 0.1 ") + k + " 1 9 0");
         ASSERT_EQ(run.outcome.what, read_outcome::kind::test) << k;
-        EXPECT_EQ(run.screen.find(counts_prompt) != std::string::npos, true) << k;
+        EXPECT_NE(run.screen.find(counts_prompt), std::string::npos) << k;
         EXPECT_EQ(run.data.lod_sum[0], -90.0) << k;
     }
 }
@@ -174,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                "answers: expected lod score 2 of 2 of family 1, found the end of the input\n"},
         ending{"1 0 0.1 1 0.5 2 nine", kind::error, 3,
                "answers:1: expected the number of recombinants of family 2, found \"nine\"\n"},
+        ending{"1 0 inf", kind::error, 3,
+               "answers:1: expected recombination fraction 1 of 1, found \"inf\"\n"},
+        ending{"1 0 0.1 1 1e999", kind::error, 3,
+               "answers:1: expected lod score 1 of 1 of family 1, found \"1e999\"\n"},
+        ending{"1 0 0.1 2 nan 1", kind::error, 3,
+               "answers:1: expected the number of recombinants of family 1, found \"nan\"\n"},
         ending{"1 0 0.1 2 1", kind::error, 3,
                "answers: expected the number of non-recombinants of family 1, found the end of "
                "the input\n"},
