@@ -30,16 +30,14 @@ double h2_lod_at(const test_data& data, int j, double alpha, double q, bool& can
     double product = 1.0;
     for (int f = 0; f < data.family_count; ++f)
         product *= alpha * data.likelihood[f][j] + q;
-    double lod;
-    if (std::isinf(product)) {
-        lod = 0.0;
-        for (int f = 0; f < data.family_count; ++f)
-            lod += log10_factor(alpha, q, data.likelihood[f][j], data.lod[f][j]);
-        candidate = !(lod < std::log10(smallest_product));
-    } else {
+    if (!std::isinf(product)) {
         candidate = !(product < smallest_product);
-        lod = candidate ? std::log10(product) : no_lod;
+        return candidate ? std::log10(product) : no_lod;
     }
+    double lod = 0.0;
+    for (int f = 0; f < data.family_count; ++f)
+        lod += log10_factor(alpha, q, data.likelihood[f][j], data.lod[f][j]);
+    candidate = !(lod < std::log10(smallest_product));
     return candidate ? lod : no_lod;
 }
 
