@@ -1,0 +1,37 @@
+#pragma once
+// The data of one homogeneity test: the recombination fractions and, family
+// by family, the likelihood ratios that the analysis maximises.
+
+#include <array>
+
+inline constexpr int max_lod_count = 20;
+inline constexpr int max_family_count = 50;
+
+// Indices run from 0 here; column lod_count is the appended θ = 0.5.
+struct test_data {
+    int lod_count = 0;
+    bool want_tables = false;
+    std::array<double, max_lod_count + 1> theta{};
+    std::array<bool, max_lod_count> excluded{};
+    std::array<double, max_lod_count + 1> lod_sum{};
+    int family_count = 0;
+    // 10^lod, or 0 when the lod is below -30. A lod above the double range
+    // of 10^lod (about 308) leaves +infinity here; the analysis then works
+    // from `lod`, so the infinity never reaches a result.
+    std::array<std::array<double, max_lod_count>, max_family_count> likelihood{};
+    std::array<std::array<double, max_lod_count>, max_family_count> lod{};
+};
+
+// The lods of a family with r recombinants and s non-recombinants at the
+// first `lod_count` fractions of `theta`: log10 of (2θ)^r (2(1-θ))^s, with
+// log10 2 taken as 0.30103 and -90 at θ = 0 when there are recombinants.
+void lods_from_counts(double r, double s, const test_data& data, double* lods);
+
+// Enters the next family with its `lod_count` lods: adds them to the sums,
+// sets the likelihood ratios and marks the fractions that a lod below -30
+// excludes. The caller has checked that there is room for the family.
+void enter_family(test_data& data, const double* lods);
+
+// Starts a test once `lod_count` and its fractions are in: clears the sums
+// and exclusions, appends θ = 0.5 and forgets the families.
+void start_test(test_data& data);
