@@ -47,13 +47,17 @@ def generate(path, persons):
 
 def timed(argv, cwd):
     """Wall time and peak resident memory (KB) of one command."""
+    # /usr/bin/time measures the program itself; the rusage of a child of
+    # this script would also count the interpreter it was forked from.
+    report = os.path.join(cwd, 'time.txt')
     start = time.perf_counter()
-    child = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.run(['/usr/bin/time', '-o', report, '-f', '%M'] + argv, cwd=cwd,
+                            stdout=subprocess.DEVNULL).returncode
     elapsed = time.perf_counter() - start
     if status != 0:
         sys.exit(f'{argv[0]} failed with status {status}')
-    return elapsed, usage.ru_maxrss
+    with open(report) as f:
+        return elapsed, int(f.read().split()[-1])
 
 
 def best(runs, argv, cwd, before=None):
@@ -87,11 +91,11 @@ def main():
                 if os.path.exists(os.path.join(work, name)):
                     os.remove(os.path.join(work, name))
 
-        cp_time, _ = best(a.runs, ['cp', big, 'copy.ped'], work, fresh_table)
-        pt_time, pt_mem = best(a.runs, [pedtable, big, 'out'], work, fresh_table)
+        cp_time, _ = best(a.runs, ['cp', 'big.ped', 'copy.ped'], work, fresh_table)
+        pt_time, pt_mem = best(a.runs, [pedtable, 'big.ped', 'out'], work, fresh_table)
         table_size = os.path.getsize(os.path.join(work, 'out.DBF'))
-        small_time, small_mem = best(1, [pedtable, small, 'out'], work, fresh_table)
-        py_time, _ = best(1, ['/usr/bin/python3', '-c', DBF_SCRIPT, small, 'py.dbf'], work)
+        small_time, small_mem = best(1, [pedtable, 'small.ped', 'out'], work, fresh_table)
+        py_time, _ = best(1, ['/usr/bin/python3', '-c', DBF_SCRIPT, 'small.ped', 'py.dbf'], work)
 
         print(f'input: {a.persons:,} persons, 10 phenotypes each, {size / 1e6:.1f} MB;'
               f' table {table_size / 1e6:.1f} MB')
@@ -103,6 +107,9 @@ def main():
         print(f'python3-dbf on {a.python_persons:,}: {py_time:.2f} s'
               f'  ({per_person_py / (small_time / a.python_persons):.0f} x pedtable per person)')
         ok = pt_time <= 10 * cp_time and pt_mem < 10 * 1024
+        one_time, _ = best(a.runs, [pedtable, 'big.ped', 'out'], work)
+        print(f'pedtable into the existing table (one pass): {one_time:.3f} s'
+              f'  {a.persons / one_time:,.0f} persons/s  ({one_time / cp_time:.1f} x cp)')
         print('targets (<= 10 x cp, < 10 MB):', 'met' if ok else 'NOT met')
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -32,10 +32,15 @@ public:
     dbf_table& table() const { return table_; }
 
 private:
-    // The part of the data that a field covers, cut to the record.
-    std::span<char> field_span(int32_t field_index);
+    // Where a field lies in the data, cut to the record; taken from the
+    // table's fields when the record is made.
+    struct place {
+        std::size_t start;
+        std::size_t length;
+    };
 
     uint8_t deletion_flag_ = ' ';
     std::vector<char> data_;
     dbf_table& table_;
+    std::vector<place> places_;
 };

@@ -43,19 +43,21 @@ int32_t loci_of(const person_source& person)
     return std::min(person.phenotype_count(), max_loci);
 }
 
-// The value stored for locus i; false when a binary code cannot be
-// converted, which has been reported then.
-bool phenotype_value(const person_source& person, int32_t i, const flags& binary, std::string& value)
+// The value stored for locus i (in `value` for a binary code); false when
+// a binary code cannot be converted, which has been reported then.
+bool phenotype_value(const person_source& person, int32_t i, const flags& binary,
+                     std::string& value, std::string_view& stored)
 {
     std::string_view text = person.phenotype(i);
     if (!binary[static_cast<std::size_t>(i)]) {
-        value.assign(text.substr(0, 8));
+        stored = text.substr(0, 8);
         return true;
     }
     binary_code_result r = convert_binary_code(text);
     switch (r.status) {
     case binary_code_result::outcome::converted:
         value = std::move(r.value);
+        stored = value;
         return true;
     case binary_code_result::outcome::too_many_alleles:
         report_error(4, "Too many alleles in binary code to convert");
@@ -92,9 +94,10 @@ bool pre_pass(file_handle& in, person_source& person, const flags& binary, table
 {
     reporter.clear_last_code();
     std::string value;
+    std::string_view stored;
     while (person.read(in) && reporter.last_code() == 0) {
         for (int32_t i = 0; i < loci_of(person); ++i)
-            if (!phenotype_value(person, i, binary, value))
+            if (!phenotype_value(person, i, binary, value, stored))
                 return false;
         plan.take(person);
     }
@@ -139,10 +142,11 @@ bool fill_record(dbf_record& record, const columns& c, const person_source& pers
     record.set_field_at(c.mother, person.mother_id());
     char sex = person.sex();
     record.set_field_at(c.sex, std::string_view(&sex, 1));
+    std::string_view stored;
     for (int32_t i = 0; i < loci_of(person); ++i) {
-        if (!phenotype_value(person, i, binary, value))
+        if (!phenotype_value(person, i, binary, value, stored))
             return false;
-        record.set_field_at(c.phenotype[static_cast<std::size_t>(i)], value);
+        record.set_field_at(c.phenotype[static_cast<std::size_t>(i)], stored);
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "support/file_handle.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <new>
 
 #include "support/error_reporter.h"
@@ -59,16 +61,25 @@ bool file_handle::read_line(std::string& line)
     line.clear();
     if (stream_ == nullptr)
         return false;
-    int c;
-    while ((c = getc_unlocked(stream_)) != EOF) {
-        line.push_back(static_cast<char>(c));
-        if (c == '\n')
-            break;
-    }
-    if (line.empty())
+    // One getdelim call per line instead of one call per character; the
+    // buffer is reused from line to line.
+    struct buffer {
+        char* data = nullptr;
+        std::size_t size = 0;
+        ~buffer() { std::free(data); }
+    };
+    static thread_local buffer b;
+    errno = 0;
+    ssize_t n = ::getdelim(&b.data, &b.size, '\n', stream_);
+    if (n < 0 && errno == ENOMEM)
+        throw std::bad_alloc();
+    if (n <= 0)
         return false;
-    std::size_t n = line.size();
-    if (n >= 2 && line[n - 1] == '\n' && line[n - 2] == '\r')
-        line.erase(n - 2, 1);
+    std::size_t length = static_cast<std::size_t>(n);
+    if (length >= 2 && b.data[length - 1] == '\n' && b.data[length - 2] == '\r') {
+        b.data[length - 2] = '\n';
+        --length;
+    }
+    line.assign(b.data, length);
     return true;
 }
