@@ -34,10 +34,10 @@ run_suite() {
 }
 
 echo "== build and test"
-run_suite build
+run_suite build -DLINKAGE_TESTS=ON -DLINKAGE_BENCHMARKS=ON
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-sanitize -DLINKAGE_SANITIZE=ON -DLINKAGE_BENCHMARKS=OFF
+  run_suite build-sanitize -DLINKAGE_SANITIZE=ON -DLINKAGE_TESTS=ON -DLINKAGE_BENCHMARKS=OFF
 if [ -x tests/fuzz/run-fuzzers.sh ]; then
   echo "== fuzz every reader for a bounded time"
   tests/fuzz/run-fuzzers.sh
