@@ -1,0 +1,106 @@
+#include "pedigree/ped_line_scan.h"
+
+#include <climits>
+
+namespace {
+
+bool white(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+struct cursor {
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool done() const { return at >= text.size(); }
+    void skip_white()
+    {
+        while (!done() && white(text[at]))
+            ++at;
+    }
+};
+
+// One " %ld": white space, an optional sign, at least one digit.
+bool scan_number(cursor& c, int64_t& value, std::string_view& written)
+{
+    c.skip_white();
+    std::size_t start = c.at;
+    std::size_t i = c.at;
+    bool negative = false;
+    if (i < c.text.size() && (c.text[i] == '+' || c.text[i] == '-'))
+        negative = c.text[i++] == '-';
+    std::size_t digits = i;
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    for (; i < c.text.size() && c.text[i] >= '0' && c.text[i] <= '9'; ++i) {
+        unsigned d = static_cast<unsigned>(c.text[i] - '0');
+        if (magnitude > (UINT64_MAX - d) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + d;
+    }
+    if (i == digits)
+        return false;
+    const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
+    if (overflow || magnitude > limit)
+        magnitude = limit;
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    written = c.text.substr(start, i - start);
+    c.at = i;
+    return true;
+}
+
+} // namespace
+
+int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out)
+{
+    if (std::size_t nul = line.find('\0'); nul != std::string_view::npos)
+        line = line.substr(0, nul);
+    cursor c{line};
+    out.converted = 0;
+    out.phenotypes = {};
+    int slot = 0;
+    for (int k = 0; k < leading; ++k, ++slot) {
+        if (!scan_number(c, out.numbers[slot], out.number_text[slot]))
+            return out.converted;
+        ++out.converted;
+    }
+    c.skip_white();
+    if (c.done())
+        return out.converted;
+    out.sex = c.text[c.at++];
+    ++out.converted;
+    for (int k = 0; k < trailing; ++k, ++slot) {
+        if (!scan_number(c, out.numbers[slot], out.number_text[slot]))
+            return out.converted;
+        ++out.converted;
+    }
+    c.skip_white();
+    std::size_t end = line.find('\n', c.at);
+    if (end == std::string_view::npos)
+        end = line.size();
+    if (c.at >= end)
+        return out.converted;
+    out.phenotypes = line.substr(c.at, end - c.at);
+    ++out.converted;
+    return out.converted;
+}
+
+void append_03d(std::string& out, int32_t value)
+{
+    char digits[12];
+    int n = 0;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int width = n + (value < 0 ? 1 : 0);
+    if (value < 0)
+        out.push_back('-');
+    for (; width < 3; ++width)
+        out.push_back('0');
+    while (n > 0)
+        out.push_back(digits[--n]);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Scanning of PED and PPD person lines by hand. Reading a million persons
+// must cost little more than copying the file, which the formatted-input
+// functions cannot do, so this scanner reproduces their conversions
+// " %ld %ld %ld %ld %c %[^\n]" (PED) and
+// " %ld %ld %ld %ld %ld %ld %ld %c %ld %[^\n]" (PPD) exactly, counting the
+// fields converted the same way. The text ends at the first NUL, as a C
+// string would. The 32-bit range of the numbers is the caller's check.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ped_line_scan {
+    // Fields converted, as the scan counts them (0 when nothing was).
+    int converted = 0;
+    // The numbers in line order, saturated at the 64-bit limits as strtol
+    // does; the PPD proband is the last one.
+    std::array<int64_t, 8> numbers{};
+    // Each number as written, sign included, for messages.
+    std::array<std::string_view, 8> number_text{};
+    char sex = 0;
+    // The rest of the line up to its line feed; empty when not converted.
+    std::string_view phenotypes;
+};
+
+// Scans `leading` numbers, the sex character, `trailing` numbers and the
+// phenotype text. Returns the number of fields converted.
+int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out);
+
+// Appends `value` as "%03d" formats it.
+void append_03d(std::string& out, int32_t value);
+
+// Splits a phenotype text into phenotypes: two or more white-space
+// characters end one, a single one is dropped. Calls `store(token)` for
+// each; stops and returns false as soon as `store` does.
+template <typename Store>
+bool split_phenotypes(std::string_view text, std::string& token, Store&& store)
+{
+    auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    token.clear();
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        char c = text[i];
+        if (!white(c)) {
+            token.push_back(c);
+            ++i;
+        } else if (i + 1 < n && white(text[i + 1])) {
+            if (!store(std::string_view(token)))
+                return false;
+            token.clear();
+            while (i < n && white(text[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (!token.empty())
+        return store(std::string_view(token));
+    return true;
+}

@@ -1,0 +1,267 @@
+#include "pedigree/ped_person.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <new>
+
+#include "pedigree/ped_line_scan.h"
+#include "support/error_reporter.h"
+#include "support/file_handle.h"
+#include "support/line_end.h"
+
+namespace {
+
+int32_t clamp32(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+void append_number(std::string& out, const char* format, int32_t value)
+{
+    char buffer[32];
+    int n = std::snprintf(buffer, sizeof buffer, format, value);
+    out.append(buffer, static_cast<std::size_t>(n));
+}
+
+void write(file_handle& file, const std::string& bytes)
+{
+    if (file.stream() != nullptr)
+        std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
+}
+
+} // namespace
+
+ped_person::ped_person(const ped_person& other) : person()
+{
+    *this = other;
+}
+
+ped_person& ped_person::operator=(const ped_person& other)
+{
+    if (this == &other)
+        return *this;
+    person::operator=(other);
+    phenotype_count = other.phenotype_count;
+    pedigree_number = other.pedigree_number;
+    person_number = other.person_number;
+    father_number = other.father_number;
+    mother_number = other.mother_number;
+    for (int i = 0; i < std::clamp<int>(phenotype_count, 0, max_phenotypes); ++i) {
+        auto& slot = phenotypes[static_cast<std::size_t>(i)];
+        const auto& from = other.phenotypes[static_cast<std::size_t>(i)];
+        try {
+            slot.text = from.text;
+        } catch (const std::bad_alloc&) {
+            slot.text.reset();
+        }
+        slot.kind = from.kind;
+    }
+    return *this;
+}
+
+int16_t ped_person::set_phenotype(int16_t index, const owned_text& text, int16_t kind)
+{
+    auto& slot = phenotypes[static_cast<std::size_t>(index)];
+    slot.kind = kind;
+    slot.text.reset();
+    try {
+        slot.text = text;
+    } catch (const std::bad_alloc&) {
+        slot.text.reset();
+        return 0;
+    }
+    return 1;
+}
+
+int16_t ped_person::set_phenotype(int16_t index, std::string_view text, int16_t kind)
+{
+    auto& slot = phenotypes[static_cast<std::size_t>(index)];
+    slot.kind = kind;
+    slot.text.reset();
+    try {
+        slot.text.emplace(text);
+    } catch (const std::bad_alloc&) {
+        slot.text.reset();
+        return 0;
+    }
+    return 1;
+}
+
+void ped_person::store_numbers(const ped_line_scan& scan)
+{
+    int32_t* fields[] = {&pedigree_number, &person_number, &father_number, &mother_number};
+    for (int k = 0; k < 4 && k < scan.converted; ++k)
+        *fields[k] = clamp32(scan.numbers[static_cast<std::size_t>(k)]);
+}
+
+void ppd_person::store_numbers(const ped_line_scan& scan)
+{
+    ped_person::store_numbers(scan);
+    int32_t* fields[] = {&first_offspring, &next_paternal_sibling, &next_maternal_sibling};
+    for (int k = 4; k < 7 && k < scan.converted; ++k)
+        *fields[k - 4] = clamp32(scan.numbers[static_cast<std::size_t>(k)]);
+    // The proband follows the sex character.
+    if (scan.converted >= 9)
+        proband = clamp32(scan.numbers[7]);
+}
+
+int16_t ped_person::build_identifiers()
+{
+    try {
+        auto build = [this](owned_text& t, int32_t number) {
+            if (!t)
+                t.emplace();
+            t->clear();
+            append_03d(*t, pedigree_number);
+            append_03d(*t, number);
+        };
+        build(id, person_number);
+        if (father_number != 0)
+            build(father_id, father_number);
+        else
+            assign_text(father_id, "");
+        if (mother_number != 0)
+            build(mother_id, mother_number);
+        else
+            assign_text(mother_id, "");
+    } catch (const std::bad_alloc&) {
+        reporter.report(8, "Out of memory in %s::input()", class_name());
+    }
+    return 1;
+}
+
+int16_t ped_person::split_into_slots(std::string_view text)
+{
+    phenotype_count = 0;
+    bool fits = split_phenotypes(text, token_, [this](std::string_view token) {
+        if (phenotype_count >= max_phenotypes)
+            return false;
+        auto& slot = phenotypes[static_cast<std::size_t>(phenotype_count)];
+        try {
+            assign_text(slot.text, token);
+        } catch (const std::bad_alloc&) {
+            slot.text.reset();
+        }
+        ++phenotype_count;
+        return true;
+    });
+    if (!fits) {
+        reporter.report(2, "Person %s has more than %d phenotypes\n", text_or_empty(id), max_phenotypes);
+        return 0;
+    }
+    return 1;
+}
+
+int16_t ped_person::read_person(file_handle& file, int leading, int trailing)
+{
+    const int fields = leading + trailing + 1;
+    ped_line_scan scan;
+    for (;;) {
+        if (!file.read_line(line_))
+            return 0;
+        if (scan_ped_line(line_, leading, trailing, scan) != 0)
+            break;
+    }
+    store_numbers(scan);
+    if (scan.converted < fields) {
+        reporter.report(2, "Bad %s file format", layout());
+        return 0;
+    }
+    for (int k = 0; k < leading + trailing; ++k) {
+        int64_t v = scan.numbers[static_cast<std::size_t>(k)];
+        if (v < INT32_MIN || v > INT32_MAX) {
+            const auto& written = scan.number_text[static_cast<std::size_t>(k)];
+            reporter.report(2, "Bad %s file format: the number %.*s does not fit in 32 bits\n", layout(),
+                            static_cast<int>(written.size()), written.data());
+            return 0;
+        }
+    }
+    sex = scan.sex == '1' ? 'M' : 'F';
+    build_identifiers();
+    if (scan.converted == fields) {
+        phenotype_count = 0;
+        return 1;
+    }
+    return split_into_slots(scan.phenotypes);
+}
+
+int16_t ped_person::input(file_handle& file)
+{
+    return read_person(file, 4, 0);
+}
+
+int16_t ppd_person::input(file_handle& file)
+{
+    return read_person(file, 7, 1);
+}
+
+void ped_person::write_phenotypes(file_handle& file) const
+{
+    std::string out;
+    for (int i = 0; i < phenotype_count; ++i) {
+        const auto& slot = phenotypes[static_cast<std::size_t>(i)];
+        std::string_view text = slot.text ? std::string_view(*slot.text) : std::string_view();
+        switch (slot.kind) {
+        case quantitative:
+        case numbered_alleles:
+            out.append(text).push_back(' ');
+            break;
+        case affection:
+            // The status, then its liability class; an empty text writes
+            // only the blank rather than a NUL byte.
+            if (!text.empty()) {
+                out.push_back(text[0]);
+                out.push_back(' ');
+                out.append(text.substr(1));
+            }
+            out.push_back(' ');
+            break;
+        default:
+            for (char c : text) {
+                out.push_back(c);
+                out.push_back(' ');
+            }
+            break;
+        }
+        if (i + 1 < phenotype_count)
+            out.push_back(' ');
+    }
+    write(file, out);
+}
+
+void ped_person::write_trailer(file_handle& file) const
+{
+    std::string out = "  <<- ";
+    out.append(text_or_empty(id)).append(line_end);
+    write(file, out);
+}
+
+int16_t ped_person::output(file_handle& file)
+{
+    std::string out;
+    append_number(out, "%2d  ", pedigree_number);
+    append_number(out, "%3d ", person_number);
+    append_number(out, "%3d ", father_number);
+    append_number(out, "%3d ", mother_number);
+    append_number(out, "%2d  ", sex == 'M' ? 1 : 2);
+    write(file, out);
+    write_phenotypes(file);
+    write_trailer(file);
+    return 1;
+}
+
+int16_t ppd_person::output(file_handle& file)
+{
+    std::string out;
+    append_number(out, "%2d  ", pedigree_number);
+    for (int32_t v : {person_number, father_number, mother_number, first_offspring, next_paternal_sibling,
+                      next_maternal_sibling})
+        append_number(out, "%3d ", v);
+    append_number(out, "%2d ", sex == 'M' ? 1 : 2);
+    append_number(out, "%2d  ", proband);
+    write(file, out);
+    write_phenotypes(file);
+    write_trailer(file);
+    return 1;
+}
