@@ -1,0 +1,200 @@
+#include "loci/linkage_locus_reader.h"
+
+#include <string>
+
+#include "loci/locus.h"
+#include "loci/text_cursor.h"
+#include "support/error_reporter.h"
+#include "support/file_handle.h"
+#include "support/numbers.h"
+
+namespace {
+
+// What one locus record can hold.
+constexpr int32_t max_alleles = 20;
+constexpr int32_t max_classes = 20;
+constexpr int32_t max_factors = 21;
+
+// Reads the lines of one block; each step fails with the block's message.
+class block_reader {
+public:
+    block_reader(file_handle& file, bool sex_linked, locus& target)
+        : file_(file), sex_linked_(sex_linked), l_(target)
+    {
+    }
+    linkage_block read();
+
+private:
+    // The next line; false, after the end-of-file report, when none is left.
+    bool line();
+    bool fail(int16_t code, const char* message)
+    {
+        reporter.report(code, "%s", message);
+        return false;
+    }
+    bool read_frequencies();
+    void name_alleles();
+    bool read_quantitative();
+    bool read_affection();
+    bool read_binary_codes();
+
+    file_handle& file_;
+    bool sex_linked_;
+    locus& l_;
+    std::string line_;
+};
+
+bool block_reader::line()
+{
+    if (file_.read_line(line_))
+        return true;
+    reporter.report(3, "Unexpected end of file reached");
+    return false;
+}
+
+linkage_block block_reader::read()
+{
+    l_.reset();
+    int32_t type = 0, alleles = 0;
+    for (;;) {
+        if (!file_.read_line(line_))
+            return linkage_block::none_left;
+        text_cursor cursor(line_);
+        if (cursor.read_int(type) && cursor.read_int(alleles))
+            break;
+    }
+    if (alleles > max_alleles || alleles > l_.allele_capacity()) {
+        fail(5, "Can only deal with 20 alleles per locus\n");
+        return linkage_block::failed;
+    }
+    // The library holds a quantitative locus as two alleles and three
+    // means; any other count would read back as different loci.
+    if (type == quantitative && alleles != 2) {
+        fail(5, "Can only deal with 2 alleles per quantitative locus\n");
+        return linkage_block::failed;
+    }
+    l_.type = static_cast<int16_t>(type);
+    // A negative count holds no alleles.
+    l_.allele_count = static_cast<int16_t>(alleles < 0 ? 0 : alleles);
+
+    if (!read_frequencies())
+        return linkage_block::failed;
+    if (type != quantitative && type != affection)
+        name_alleles();
+    bool ok = true;
+    if (type == quantitative)
+        ok = read_quantitative();
+    else if (type == affection)
+        ok = read_affection();
+    else if (type == binary_factors)
+        ok = read_binary_codes();
+    return ok ? linkage_block::read : linkage_block::failed;
+}
+
+bool block_reader::read_frequencies()
+{
+    if (!line())
+        return false;
+    text_cursor cursor(line_);
+    for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count)))
+        if (!cursor.read_double(a.frequency))
+            return fail(4, "Not enough allele freqs");
+    return true;
+}
+
+void block_reader::name_alleles()
+{
+    for (int16_t i = 0; i < l_.allele_count; ++i)
+        l_.alleles()[static_cast<std::size_t>(i)].name =
+            std::string(1, static_cast<char>(i < 9 ? '1' + i : 'a' + i - 9));
+}
+
+bool block_reader::read_quantitative()
+{
+    if (!line())
+        return false;
+    if (decimal_value(line_) != 1)
+        return fail(5, "Can only deal with one quantitative variable per locus");
+    if (!line())
+        return false;
+    text_cursor means(line_);
+    double m0, m2, m1;
+    if (!means.read_double(m0) || !means.read_double(m2) || !means.read_double(m1))
+        return fail(4, "Not enough means");
+    l_.means = {m0, m1, m2};
+    if (!line())
+        return false;
+    if (!text_cursor(line_).read_double(l_.variance))
+        return fail(4, "Missing variance");
+    if (!line())
+        return false;
+    if (!text_cursor(line_).read_double(l_.het_multiplier))
+        return fail(4, "Missing variance multiplier");
+    return true;
+}
+
+bool block_reader::read_affection()
+{
+    if (!line())
+        return false;
+    int32_t classes = 0;
+    if (!text_cursor(line_).read_int(classes))
+        return fail(4, "Missing number of liability classes");
+    if (classes > max_classes || classes > l_.class_capacity())
+        return fail(5, "Can only deal with 20 liability classes per locus\n");
+    l_.class_count = static_cast<int16_t>(classes < 0 ? 0 : classes);
+    for (int16_t i = 0; i < l_.class_count; ++i) {
+        auto& row = l_.penetrances()[static_cast<std::size_t>(i)];
+        auto& male = l_.male_penetrances()[static_cast<std::size_t>(i)];
+        if (!line())
+            return false;
+        text_cursor cursor(line_);
+        if (!cursor.read_double(row[0]) || !cursor.read_double(row[1]) || !cursor.read_double(row[2]))
+            return fail(4, "Not enough penetrances");
+        if (sex_linked_) {
+            if (!line())
+                return false;
+            text_cursor male_line(line_);
+            if (!male_line.read_double(male[0]) || !male_line.read_double(male[1]))
+                return fail(4, "Not enough male penetrances");
+        } else {
+            male = {row[0], row[2]};
+        }
+    }
+    return true;
+}
+
+bool block_reader::read_binary_codes()
+{
+    if (!line())
+        return false;
+    int32_t factors = 0;
+    if (!text_cursor(line_).read_int(factors))
+        return fail(4, "Missing number of binary factors");
+    if (factors > max_factors)
+        return fail(5, "Can only deal with 21 binary factors per locus\n");
+    for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count))) {
+        if (!line())
+            return false;
+        text_cursor cursor(line_);
+        for (int32_t f = 0; f < factors; ++f) {
+            char c;
+            if (!cursor.read_char(c))
+                return fail(4, "Not enough binary codes");
+            a.code.push_back(c);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target)
+{
+    return block_reader(file, sex_linked, target).read();
+}
+
+int16_t read_linkage_locus(file_handle& file, bool sex_linked, locus& target)
+{
+    return read_linkage_block(file, sex_linked, target) == linkage_block::read ? 1 : 0;
+}

@@ -1,0 +1,23 @@
+// locimport infile outfile [start_num]: appends the loci of a LINKAGE
+// parameter file to a locus library.
+
+#include <new>
+
+#include "loci/locus_import.h"
+#include "support/error_reporter.h"
+#include "support/numbers.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        reporter.report(0, "LOCIMPORT infile outfile [start_num]");
+        return 0;
+    }
+    int32_t start_num = argc > 3 ? decimal_value(argv[3]) : 1;
+    try {
+        convert_loci(argv[1], argv[2], start_num);
+    } catch (const std::bad_alloc&) {
+        reporter.report(8, nullptr);
+    }
+    return 0;
+}
