@@ -22,7 +22,11 @@ public:
 
     // Reads the element named `name` (compared byte for byte) into
     // `element`. On the first call on an open file, builds the index with
-    // `element`. 1 when found and read from its position; 0 otherwise.
+    // `element`; it is built once for the life of the hasher, so later
+    // changes to the file are not seen. A build stopped by a duplicate name
+    // (reported, code 1) or by an element that does not read keeps the
+    // entries made before it. 1 when found and read from its position;
+    // 0 otherwise. Without an open stream, 0 and nothing is built.
     int16_t lookup(std::string_view name, item& element);
 
     bool has_index() const { return index_ != nullptr; }
