@@ -1,6 +1,7 @@
 #include "loci/par_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "loci/locus_lookup.h"
@@ -146,6 +147,9 @@ int16_t write_par(const locus_table& table, std::string& base_name,
     file.print(" << order of loci%s%s", line_end, line_end);
     for (const locus* l : chosen)
         write_block(file, *l, sex_linked);
+    // A full disk must not pass for a written file.
+    if (std::fflush(file.stream()) != 0 || std::ferror(file.stream()))
+        return reporter.report(2, "Could not write file %s\n", base_name.c_str());
     file.close();
     return deciding != nullptr ? deciding->chromosome : 0;
 }

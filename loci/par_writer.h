@@ -15,6 +15,8 @@
 // Every name is looked up before the file is created: an unknown name
 // ("Unknown locus %s", code 1), a binary-factor locus whose codes differ in
 // length (code 2) or an earlier report leaves any existing file untouched.
+// A file that cannot be created ("Could not open file %s\n") or written
+// ("Could not write file %s\n") is reported with code 2.
 // Returns the chromosome of the second named locus, of the only one when a
 // single name is given; 0 with no names and after any failure.
 int16_t write_par(const locus_table& table, std::string& base_name,

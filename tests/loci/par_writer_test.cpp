@@ -312,6 +312,19 @@ TEST_F(ParWriter, FileThatCannotBeCreatedIsReported)
     EXPECT_EQ(messages(), "Could not open file missing/run.PAR\n");
 }
 
+TEST_F(ParWriter, FailedWriteIsReported)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::filesystem::create_symlink("/dev/full", "full.PAR");
+    locus_table t = affection_and_marker(0);
+    std::string base = "full";
+    std::vector<std::string> names{"AFF", "DXS1"};
+    EXPECT_EQ(write_par(t, base, names), 0);
+    EXPECT_EQ(reporter.last_code(), 2);
+    EXPECT_EQ(messages(), "Could not write file full.PAR\n");
+}
+
 // Rows of unequal length would be misread by the analysis programs.
 TEST_F(ParWriter, BinaryCodesOfUnequalLengthAreRefused)
 {
