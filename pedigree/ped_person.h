@@ -25,6 +25,7 @@
 #include "pedigree/person.h"
 
 struct ped_line_scan;
+class tarvik_person;
 
 // LINKAGE locus type codes, which are also the kinds of phenotypes.
 enum phenotype_kind : int16_t {
@@ -64,6 +65,11 @@ public:
     int16_t set_phenotype(int16_t index, const owned_text& text, int16_t kind);
     int16_t set_phenotype(int16_t index, std::string_view text, int16_t kind);
 
+    // Fills the identifier, sex and numbers from a record of a linked
+    // fixed-column pedigree (from_tarvik.cpp); parents' numbers come from
+    // the links. Parent identifiers and phenotypes are the caller's.
+    virtual ped_person& from_tarvik(const tarvik_person& record);
+
 protected:
     // The layout's name in messages ("PED", "PPD") and class name.
     virtual const char* layout() const { return "PED"; }
@@ -97,6 +103,11 @@ public:
 
     int16_t input(file_handle& file) override;
     int16_t output(file_handle& file) override;
+
+    // Also the proband status and the sibling and offspring pointers:
+    //   "Could not match child with father (%s with %s)"   code 2
+    //   "Could not match child with mother (%s with %s)"   code 2
+    ppd_person& from_tarvik(const tarvik_person& record) override;
 
 protected:
     const char* layout() const override { return "PPD"; }
