@@ -2,12 +2,11 @@
 
 #include <new>
 
+#include "support/name_hash.h"
+
 int hashed_dcarray::bucket_of(std::string_view key)
 {
-    uint16_t h = 0;
-    for (char c : key)
-        h = static_cast<uint16_t>((h << 1) ^ static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(c))));
-    return h & 255;
+    return shift_xor_hash(key) & 255;
 }
 
 std::string hashed_dcarray::key_of(std::string_view name) const
