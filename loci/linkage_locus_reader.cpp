@@ -67,6 +67,12 @@ linkage_block block_reader::read()
         fail(5, "Can only deal with 20 alleles per locus\n");
         return linkage_block::failed;
     }
+    // The library holds a quantitative locus as two alleles and three
+    // means; any other count would read back as different loci.
+    if (type == quantitative && alleles != 2) {
+        fail(5, "Can only deal with 2 alleles per quantitative locus\n");
+        return linkage_block::failed;
+    }
     l_.type = static_cast<int16_t>(type);
     // A negative count holds no alleles.
     l_.allele_count = static_cast<int16_t>(alleles < 0 ? 0 : alleles);

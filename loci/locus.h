@@ -10,15 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "loci/locus_type.h"
 #include "support/item.h"
 
-// The LINKAGE locus-type codes, also the kinds of phenotypes.
-enum locus_type : int16_t {
-    quantitative = 0,
-    affection = 1,
-    binary_factors = 2,
-    numbered_alleles = 3,
-};
 
 struct allele {
     static constexpr std::size_t max_name = 11;

@@ -21,19 +21,15 @@
 #include <cstdint>
 #include <string>
 
+#include "loci/locus_type.h"
 #include "pedigree/owned_text.h"
 #include "pedigree/person.h"
 
 struct ped_line_scan;
 class tarvik_person;
 
-// LINKAGE locus type codes, which are also the kinds of phenotypes.
-enum phenotype_kind : int16_t {
-    quantitative = 0,
-    affection = 1,
-    binary_factors = 2,
-    numbered_alleles = 3,
-};
+// The kinds of phenotypes are the LINKAGE locus type codes.
+using phenotype_kind = locus_type;
 
 struct phenotype_slot {
     owned_text text;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "loci/locus_table.h"
 #include "pedigree/pedigree.h"
 #include "pedigree/tarvik_person.h"
 
@@ -45,6 +46,9 @@ public:
     uint8_t proband_given = 0;
     std::string pedigree_name;
     tarvik_person* proband = nullptr;
+    // The pedigree's locus table: slot i holds the locus that marker entry
+    // i of every person belongs to (filled by load_loci).
+    locus_table loci;
 
 protected:
     std::unique_ptr<person> create_parent(const person& child) override;

@@ -120,6 +120,7 @@ TEST_F(LinkageLocusReader, FaultsAreReportedAndReadAsFailed)
         {"3 2\n", false, 3, "Unexpected end of file reached"},
         {"3 2\n0.5\n", false, 4, "Not enough allele freqs"},
         {"3 21\n", false, 5, "Can only deal with 20 alleles per locus\n"},
+        {"0 3\n0.2 0.3 0.5\n", false, 5, "Can only deal with 2 alleles per quantitative locus\n"},
         {"0 2\n0.5 0.5\n0\n", false, 5, "Can only deal with one quantitative variable per locus"},
         {"0 2\n0.5 0.5\n1\n1 2 x\n", false, 4, "Not enough means"},
         {"0 2\n0.5 0.5\n1\n1 2 3\nx\n", false, 4, "Missing variance"},

@@ -199,3 +199,17 @@ TEST_F(Linking, ManyChildrenAndMarriagesGrowWithoutLimit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TarvikPedigree, StartsUnlinkedWithItsNameCutToNineCharacters)
+{
+    tarvik_pedigree p(4, "ABCDEFGHIJKL");
+    EXPECT_EQ(p.pedigree_name, "ABCDEFGHI");
+    EXPECT_FALSE(p.linked());
+    EXPECT_EQ(p.proband, nullptr);
+    EXPECT_EQ(p.loops_broken, 0);
+    EXPECT_NE(dynamic_cast<tarvik_person*>(p.create_element().get()), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "loci/phenotype_coder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "support/error_reporter.h"
+
+namespace {
+
+// ASCII only: the allele characters of the files, whatever the locale.
+bool counts_as_allele(char c)
+{
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '1' && c <= '9'));
+}
+
+// Where the condensing step left the recoded pair of alleles.
+std::string_view allele_characters(const locus& l, std::string_view phenotype)
+{
+    std::size_t start = l.condense ? 6 : 0;
+    return start < phenotype.size() ? phenotype.substr(start) : std::string_view{};
+}
+
+int16_t code_binary(const locus& l, std::string_view phenotype, const std::string& person_id,
+                    coded_phenotype& result)
+{
+    std::string text(static_cast<std::size_t>(std::max<int16_t>(l.binary_factor_count(), 0)), '0');
+    for (char c : allele_characters(l, phenotype)) {
+        if (!counts_as_allele(c))
+            continue;
+        int16_t a = l.find_allele(c);
+        if (a < 0)
+            return reporter.report(2, "%s: %c is not in list of markers for locus %s\n",
+                                   person_id.c_str(), c, l.locus_name.c_str());
+        const std::string& code = l.alleles()[static_cast<std::size_t>(a)].code;
+        if (code.empty()) {
+            if (static_cast<std::size_t>(a) < text.size())
+                text[static_cast<std::size_t>(a)] = '1';
+            continue;
+        }
+        // Never past the factor text, whatever the length of this code.
+        for (std::size_t p = 0; p < std::min(code.size(), text.size()); ++p)
+            if (code[p] == '1')
+                text[p] = '1';
+    }
+    result = {std::move(text), binary_factors};
+    return 1;
+}
+
+int16_t code_numbered(const locus& l, std::string_view phenotype, const std::string& person_id,
+                      coded_phenotype& result)
+{
+    int numbers[2] = {0, 0};
+    int found = 0;
+    for (char c : allele_characters(l, phenotype)) {
+        if (!counts_as_allele(c))
+            continue;
+        int16_t a = l.find_allele(c);
+        if (a < 0)
+            return reporter.report(2, "%c is not in list of markers for locus %s\n", c,
+                                   l.locus_name.c_str());
+        if (found == 2)
+            return reporter.report(3, "Too many alleles in %s - %s", person_id.c_str(),
+                                   std::string(phenotype).c_str());
+        numbers[found++] = a + 1;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %d", numbers[0], found == 1 ? numbers[0] : numbers[1]);
+    result = {text, numbered_alleles};
+    return 1;
+}
+
+} // namespace
+
+int16_t code_phenotype(const locus& l, std::string_view phenotype, const std::string& person_id,
+                       coded_phenotype& result)
+{
+    switch (l.type) {
+    case affection:
+        result = {phenotype.empty() ? (l.class_count <= 1 ? "0" : "01") : std::string(phenotype),
+                  affection};
+        return 1;
+    case quantitative:
+        result = {phenotype.empty() ? "0.0" : std::string(phenotype), quantitative};
+        return 1;
+    case binary_factors:
+        return code_binary(l, phenotype, person_id, result);
+    default:
+        return code_numbered(l, phenotype, person_id, result);
+    }
+}

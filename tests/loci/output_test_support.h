@@ -1,0 +1,77 @@
+#pragma once
+// What the writer tests share: a scratch folder, whole-file reads and the
+// reporter's messages captured as text.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "support/error_reporter.h"
+
+namespace output_test {
+
+inline std::string& messages()
+{
+    static std::string text;
+    return text;
+}
+
+inline void capture(const char* format, va_list args)
+{
+    char buffer[2048];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    messages() += buffer;
+}
+
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Reporter quiet and not ending the program; each test in its own empty
+// folder, made the current directory for names such as CONDENSE.KEY.
+class writer_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reporter.exit_off();
+        reporter.print_on();
+        reporter.set_callback(capture);
+        reporter.clear_last_code();
+        messages().clear();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              (std::string("linkage_") + info->test_suite_name() + "_" + info->name() + "_" +
+               std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        saved_dir = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(saved_dir);
+        std::filesystem::remove_all(dir);
+        reporter.set_callback(nullptr);
+        reporter.clear_last_code();
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path saved_dir;
+};
+
+} // namespace output_test
