@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "loci/locus_lookup.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
@@ -12,12 +13,8 @@ namespace {
 
 const locus* find_locus(const locus_table& table, const std::string& name)
 {
-    if (name.empty())
-        return nullptr; // a gap slot of the table has no name; it is no locus
-    for (int16_t i = 0; i < table.in_use(); ++i)
-        if (table.loci[static_cast<std::size_t>(i)].locus_name == name)
-            return &table.loci[static_cast<std::size_t>(i)];
-    return nullptr;
+    int16_t slot = find_locus_slot(table, name);
+    return slot < 0 ? nullptr : &table.loci[static_cast<std::size_t>(slot)];
 }
 
 int16_t alleles_held(const locus& l)

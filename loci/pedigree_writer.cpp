@@ -1,0 +1,143 @@
+#include "loci/pedigree_writer.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "loci/locus_lookup.h"
+#include "loci/phenotype_coder.h"
+#include "pedigree/allele_recoding.h"
+#include "pedigree/ped_person.h"
+#include "pedigree/tarvik_pedigree.h"
+#include "support/error_reporter.h"
+#include "support/file_handle.h"
+
+namespace {
+
+const char* const key_file_name = "CONDENSE.KEY";
+
+// The whole of a scratch stream, from its start.
+std::string contents(std::FILE* stream)
+{
+    std::string text;
+    std::rewind(stream);
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+// Recodes the locus's alleles within the pedigree's marriages. The key
+// takes "<name>, " only together with the lines of a recoding, so a
+// pedigree recoded before, or a recoding that failed, leaves no stray name.
+int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key)
+{
+    const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slot)];
+    if (!write_key)
+        return recode_alleles(slot, l.allele_count, nullptr, pedigree);
+
+    file_handle key;
+    if (!key.open(key_file_name, "a"))
+        return 0;
+    file_handle log;
+    std::FILE* scratch = std::tmpfile();
+    if (scratch == nullptr)
+        return reporter.report(2, "Could not open a scratch file for %s\n", key_file_name);
+    log.attach(scratch, key_file_name);
+    int16_t done = recode_alleles(slot, l.allele_count, &log, pedigree);
+    std::string lines;
+    try {
+        lines = contents(scratch);
+    } catch (const std::bad_alloc&) {
+        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+    }
+    if (done && !lines.empty())
+        key.print("%s, %s", l.locus_name.c_str(), lines.c_str());
+    return done;
+}
+
+std::unique_ptr<ped_person> new_person(bool ppd_layout)
+{
+    if (ppd_layout)
+        return std::unique_ptr<ped_person>(new (std::nothrow) ppd_person);
+    return std::unique_ptr<ped_person>(new (std::nothrow) ped_person);
+}
+
+// 1 when written, 0 after a report, 8 without memory.
+int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& record,
+                     int32_t pedigree_number, file_handle& file, const std::vector<int16_t>& slots,
+                     bool ppd_layout)
+{
+    std::unique_ptr<ped_person> out = new_person(ppd_layout);
+    if (!out)
+        return 8;
+    out->from_tarvik(record);
+    if (reporter.last_code() != 0)
+        return 0;
+    if (pedigree_number != -1)
+        out->pedigree_number = pedigree_number;
+    const std::string id = out->id.value_or("");
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slots[k])];
+        coded_phenotype coded;
+        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id,
+                            coded))
+            return 0;
+        if (!out->set_phenotype(static_cast<int16_t>(k), std::string_view(coded.text), coded.kind))
+            return 8;
+    }
+    out->phenotype_count = static_cast<int16_t>(slots.size());
+    out->output(file);
+    return 1;
+}
+
+} // namespace
+
+int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_number, file_handle& file,
+                               std::span<const std::string> names, bool ppd_layout, bool write_key)
+{
+    // Every name is looked up before the pedigree or the key is changed.
+    std::vector<int16_t> slots;
+    try {
+        for (const std::string& name : names) {
+            int16_t slot = find_locus_slot(pedigree.loci, name);
+            if (slot < 0)
+                reporter.report(1, "Unkown locus %s", name.c_str());
+            slots.push_back(slot);
+        }
+    } catch (const std::bad_alloc&) {
+        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+    }
+    if (names.size() > static_cast<std::size_t>(ped_person::max_phenotypes))
+        reporter.report(1, "Too many loci for a pedigree file: %zu, at most %d\n", names.size(),
+                        ped_person::max_phenotypes);
+    if (reporter.last_code() != 0)
+        return 0;
+
+    // Recoding and the persons' numbers come from the links.
+    if (!pedigree.linked() && !pedigree.do_pointers())
+        return 0;
+
+    std::vector<bool> condensed(locus_table::slots, false);
+    for (int16_t slot : slots) {
+        if (!pedigree.loci.loci[static_cast<std::size_t>(slot)].condense || condensed[static_cast<std::size_t>(slot)])
+            continue;
+        condensed[static_cast<std::size_t>(slot)] = true;
+        if (!condense(pedigree, slot, write_key))
+            return 0;
+    }
+    if (reporter.last_code() != 0)
+        return 0;
+
+    for (int32_t i = 0; i < pedigree.count(); ++i) {
+        const tarvik_person* record = pedigree.tarvik_at(i);
+        if (record == nullptr)
+            continue;
+        int16_t written = write_person(pedigree, *record, pedigree_number, file, slots, ppd_layout);
+        if (written != 1)
+            return written;
+    }
+    return 1;
+}
