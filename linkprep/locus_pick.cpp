@@ -29,11 +29,14 @@ std::vector<std::string> pick_loci(toolkit& kit, const locus_table& table)
 {
     const window_frame screen = kit.screen();
     const int16_t prompt_top = static_cast<int16_t>(screen.bottom - 6);
-    window_frame table_frame{screen.left, screen.top, screen.right, static_cast<int16_t>(prompt_top - 1)};
+    // The list sits beside the table, so the table stays readable while
+    // the user picks from the list.
+    const int16_t list_left = static_cast<int16_t>(screen.right - 25);
+    window_frame table_frame{screen.left, screen.top, static_cast<int16_t>(list_left - 1),
+                             static_cast<int16_t>(prompt_top - 1)};
     window_frame prompt_frame{screen.left, prompt_top, screen.right, static_cast<int16_t>(screen.bottom - 3)};
     window_frame message_frame{screen.left, static_cast<int16_t>(screen.bottom - 2), screen.right, screen.bottom};
-    window_frame list_frame{static_cast<int16_t>((screen.left + screen.right) / 2), screen.top, screen.right,
-                            static_cast<int16_t>(prompt_top - 1)};
+    window_frame list_frame{list_left, screen.top, screen.right, static_cast<int16_t>(prompt_top - 1)};
 
     std::unique_ptr<text_window> listing = kit.open_window(table_frame, plain, title_of({}));
     std::unique_ptr<text_window> prompt = kit.open_window(prompt_frame, bright, "Analysis order");
