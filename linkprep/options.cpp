@@ -1,0 +1,294 @@
+#include "linkprep/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "support/file_names.h"
+
+namespace {
+
+const char usage[] =
+    "Usage: linkprep [options] RECORDS [LOCUS...]\n"
+    "Prepares a LINKAGE analysis from fixed-column person records.\n"
+    "\n"
+    "RECORDS holds one or more families; persons are gathered by the first\n"
+    "word of the family columns (1-8). LOCUS... are the locus names in analysis\n"
+    "order; the first is the one LINKMAP moves along the map of the others.\n"
+    "Without names, linkprep lets you pick the loci in a window when standard\n"
+    "input and output are terminals, and otherwise prints the locus table of\n"
+    "the first family and exits.\n"
+    "\n"
+    "Options:\n"
+    "  -l, --library PATH      locus library (default: $LOCUSLIB, else LOCUSDAT.DAT)\n"
+    "  -o, --output BASE       base of the output names (default: RECORDS up to\n"
+    "                          the first full stop of its file name)\n"
+    "      --layout ped|ppd    pedigree file layout (default: ppd)\n"
+    "      --thetas LIST       the n-2 recombination fractions between the map\n"
+    "                          loci, separated by commas\n"
+    "      --theta-start R     MLINK's first fraction between loci 1 and 2 (0.0)\n"
+    "      --theta-increment R MLINK's step (0.1)\n"
+    "      --theta-stop R      MLINK's last fraction (0.4)\n"
+    "      --ratio R           LINKMAP's recombination ratio (1.0)\n"
+    "      --mlink             one MLINK run, also with more than two loci\n"
+    "      --script FORM       write an analysis script: setup (the default),\n"
+    "                          lsp or dos; may be repeated\n"
+    "      --no-script         write no script\n"
+    "      --program-dir DIR   folder of the LINKAGE programs in the scripts\n"
+    "      --linkmap-option N  second number of the setup script's linkmap line (1)\n"
+    "      --no-key            do not write CONDENSE.KEY\n"
+    "      --linkage-files     also write datafile.dat and pedfile.dat, ready for\n"
+    "                          unknown and mlink\n"
+    "  -h, --help              show this text and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Files written, all at the end of a run that succeeded:\n"
+    "  BASE.PAR                the locus part of the LINKAGE parameter file\n"
+    "  BASE.PPD or BASE.PED    the pedigree file, every family in turn\n"
+    "  base.par, base.ppd      copies under the names the Unix scripts use\n"
+    "  BASE.setup.sh, BASE.lsp.sh, BASE.BAT   the analysis scripts\n"
+    "  BASE.FAM                the family key (number and family word), written\n"
+    "                          when the family words are not all distinct numbers\n"
+    "  CONDENSE.KEY            the allele key of the condensed loci of this run,\n"
+    "                          next to the outputs; it replaces an older one\n"
+    "  datafile.dat, pedfile.dat   with --linkage-files\n"
+    "A run that fails writes none of them and leaves older files as they were.\n"
+    "\n"
+    "The notes \"Adding ..., father of ...\" and \"Adding ..., mother of ...\" tell\n"
+    "of parents added to a family; they do not end the run. Errors end it with\n"
+    "their code: 1 for a bad option or an unknown locus, 2 for bad or missing\n"
+    "input, 3 for a phenotype with too many alleles.\n";
+
+enum long_only { layout = 256, thetas, theta_start, theta_increment, theta_stop, ratio, mlink, script,
+                 no_script, program_dir, linkmap_option, no_key, linkage_files };
+
+const option long_options[] = {
+    {"library", required_argument, nullptr, 'l'},
+    {"output", required_argument, nullptr, 'o'},
+    {"layout", required_argument, nullptr, layout},
+    {"thetas", required_argument, nullptr, thetas},
+    {"theta-start", required_argument, nullptr, theta_start},
+    {"theta-increment", required_argument, nullptr, theta_increment},
+    {"theta-stop", required_argument, nullptr, theta_stop},
+    {"ratio", required_argument, nullptr, ratio},
+    {"mlink", no_argument, nullptr, mlink},
+    {"script", required_argument, nullptr, script},
+    {"no-script", no_argument, nullptr, no_script},
+    {"program-dir", required_argument, nullptr, program_dir},
+    {"linkmap-option", required_argument, nullptr, linkmap_option},
+    {"no-key", no_argument, nullptr, no_key},
+    {"linkage-files", no_argument, nullptr, linkage_files},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole text as a finite number, or false.
+bool real_value(const char* text, double& value)
+{
+    if (*text == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool fraction(const char* text, double& value)
+{
+    return real_value(text, value) && value >= 0.0 && value <= 0.5;
+}
+
+bool fraction_list(std::string_view text, std::vector<float>& values)
+{
+    values.clear();
+    if (text.empty())
+        return true;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = text.find(',', start);
+        std::string piece(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        double v = 0;
+        if (!fraction(piece.c_str(), v))
+            return false;
+        values.push_back(static_cast<float>(v));
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+struct script_name_entry {
+    const char* word;
+    script_form form;
+};
+const script_name_entry script_words[] = {
+    {"dos", script_form::dos}, {"lsp", script_form::lsp}, {"setup", script_form::setup}};
+
+parse_result bad(std::string message)
+{
+    parse_result r;
+    r.outcome = parse_outcome::bad;
+    r.message = "linkprep: " + message + "\nTry 'linkprep --help' for more information.\n";
+    return r;
+}
+
+} // namespace
+
+const char* usage_text()
+{
+    return usage;
+}
+
+const char* version_text()
+{
+    return "linkprep " LINKPREP_VERSION "\n";
+}
+
+std::string script_file_name(const std::string& base, script_form form)
+{
+    switch (form) {
+    case script_form::dos:
+        return base + ".BAT";
+    case script_form::lsp:
+        return base + ".lsp.sh";
+    case script_form::setup:
+        break;
+    }
+    return base + ".setup.sh";
+}
+
+parse_result parse_options(int argc, char** argv)
+{
+    parse_result r;
+    linkprep_options& o = r.options;
+    bool output_given = false;
+    opterr = 0;
+    optind = 0;
+    int c;
+    // "+" stops at the first operand, so locus names are never taken for options.
+    while ((c = getopt_long(argc, argv, "+:l:o:hV", long_options, nullptr)) != -1) {
+        double v = 0;
+        switch (c) {
+        case 'l':
+            o.library = optarg;
+            if (o.library.empty())
+                return bad("--library needs a path");
+            break;
+        case 'o':
+            o.output = optarg;
+            output_given = true;
+            if (cut_at_first_stop(o.output).size() == last_component_start(o.output))
+                return bad("--output needs a base name, not '" + o.output + "'");
+            break;
+        case layout:
+            if (std::string_view(optarg) == "ppd")
+                o.ppd_layout = true;
+            else if (std::string_view(optarg) == "ped")
+                o.ppd_layout = false;
+            else
+                return bad(std::string("--layout is ped or ppd, not '") + optarg + "'");
+            break;
+        case thetas:
+            if (!fraction_list(optarg, o.thetas))
+                return bad(std::string("--thetas needs recombination fractions from 0 to 0.5 "
+                                       "separated by commas, not '") + optarg + "'");
+            o.thetas_given = true;
+            break;
+        case theta_start:
+        case theta_stop:
+            if (!fraction(optarg, v))
+                return bad(std::string(c == theta_start ? "--theta-start" : "--theta-stop") +
+                           " needs a recombination fraction from 0 to 0.5, not '" + optarg + "'");
+            (c == theta_start ? o.theta_start : o.theta_stop) = v;
+            break;
+        case theta_increment:
+            if (!real_value(optarg, v) || v <= 0.0 || v > 0.5)
+                return bad(std::string("--theta-increment needs a step above 0 and at most 0.5, not '") +
+                           optarg + "'");
+            o.theta_increment = v;
+            break;
+        case ratio:
+            if (!real_value(optarg, v) || v <= 0.0 || v > 1e6)
+                return bad(std::string("--ratio needs a positive number, not '") + optarg + "'");
+            o.ratio = static_cast<float>(v);
+            break;
+        case mlink:
+            o.mlink_only = true;
+            break;
+        case script: {
+            const script_name_entry* found = nullptr;
+            for (const auto& e : script_words)
+                if (std::string_view(optarg) == e.word)
+                    found = &e;
+            if (found == nullptr)
+                return bad(std::string("--script is dos, lsp or setup, not '") + optarg + "'");
+            o.scripts_given = true;
+            bool have = false;
+            for (script_form f : o.scripts)
+                have = have || f == found->form;
+            if (!have)
+                o.scripts.push_back(found->form);
+            break;
+        }
+        case no_script:
+            o.no_scripts = true;
+            break;
+        case program_dir:
+            o.program_dir = optarg;
+            break;
+        case linkmap_option: {
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(optarg, &end, 10);
+            if (*optarg == '\0' || *end != '\0' || errno != 0 || n < 0 || n > 32767)
+                return bad(std::string("--linkmap-option needs a whole number from 0 to 32767, not '") +
+                           optarg + "'");
+            o.linkmap_option = static_cast<int16_t>(n);
+            break;
+        }
+        case no_key:
+            o.write_condense_key = false;
+            break;
+        case linkage_files:
+            o.linkage_files = true;
+            break;
+        case 'h':
+            r.outcome = parse_outcome::help;
+            return r;
+        case 'V':
+            r.outcome = parse_outcome::version;
+            return r;
+        case ':':
+            return bad(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default:
+            return bad(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind >= argc)
+        return bad("no RECORDS file given");
+    o.records = argv[optind++];
+    for (; optind < argc; ++optind)
+        o.loci.emplace_back(argv[optind]);
+    if (o.no_scripts && o.scripts_given)
+        return bad("--no-script and --script exclude each other");
+    if (!o.ppd_layout && o.scripts_given)
+        return bad("the analysis scripts copy a pointer-layout (PPD) pedigree file; "
+                   "--script cannot be used with --layout ped");
+    if (!o.ppd_layout && o.linkage_files)
+        return bad("unknown and mlink read a pointer-layout (PPD) pedigree file; "
+                   "--linkage-files cannot be used with --layout ped");
+    if (o.theta_stop < o.theta_start)
+        return bad("--theta-stop is below --theta-start");
+    if (!o.scripts_given && !o.no_scripts && o.ppd_layout)
+        o.scripts.push_back(script_form::setup);
+    if (!output_given)
+        o.output = o.records;
+    o.output = cut_at_first_stop(o.output);
+    if (o.output.size() == last_component_start(o.output))
+        return bad("RECORDS '" + o.records + "' gives no base name; name one with --output");
+    return r;
+}

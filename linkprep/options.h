@@ -1,0 +1,51 @@
+#pragma once
+// The command line of linkprep: options, RECORDS and the locus names.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class script_form { dos, lsp, setup };
+
+struct linkprep_options {
+    std::string records;
+    std::vector<std::string> loci;
+    std::string library;
+    // As given, or RECORDS cut at the first full stop of its last component.
+    std::string output;
+    bool ppd_layout = true;
+    std::vector<float> thetas;
+    bool thetas_given = false;
+    double theta_start = 0.0;
+    double theta_increment = 0.1;
+    double theta_stop = 0.4;
+    float ratio = 1.0f;
+    bool mlink_only = false;
+    // In the order asked for, each form once; empty means the default.
+    std::vector<script_form> scripts;
+    bool scripts_given = false;
+    bool no_scripts = false;
+    std::string program_dir;
+    int16_t linkmap_option = 1;
+    bool write_condense_key = true;
+    bool linkage_files = false;
+};
+
+// What the command line asks for.
+enum class parse_outcome { run, help, version, bad };
+
+struct parse_result {
+    parse_outcome outcome = parse_outcome::run;
+    linkprep_options options;
+    // For `bad`: the message, ending in a line feed.
+    std::string message;
+};
+
+parse_result parse_options(int argc, char** argv);
+
+// The text --help prints.
+const char* usage_text();
+const char* version_text();
+
+// The file name of a script form: BASE.BAT, BASE.lsp.sh or BASE.setup.sh.
+std::string script_file_name(const std::string& base, script_form form);

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "linkprep/options.h"
+
+namespace {
+
+parse_result parse(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "linkprep");
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return parse_options(static_cast<int>(words.size()), argv.data());
+}
+
+TEST(linkprep_options, defaults_follow_the_records_name)
+{
+    parse_result r = parse({"data.v1/fam.v2.txt", "AFF", "D1S1"});
+    ASSERT_EQ(r.outcome, parse_outcome::run);
+    EXPECT_EQ(r.options.output, "data.v1/fam");
+    EXPECT_TRUE(r.options.ppd_layout);
+    ASSERT_EQ(r.options.scripts.size(), 1u);
+    EXPECT_EQ(r.options.scripts[0], script_form::setup);
+    EXPECT_EQ(r.options.loci, (std::vector<std::string>{"AFF", "D1S1"}));
+    EXPECT_TRUE(r.options.write_condense_key);
+}
+
+TEST(linkprep_options, ped_layout_writes_no_script_by_default)
+{
+    parse_result r = parse({"--layout", "ped", "fam.txt"});
+    ASSERT_EQ(r.outcome, parse_outcome::run);
+    EXPECT_TRUE(r.options.scripts.empty());
+}
+
+TEST(linkprep_options, scripts_are_kept_in_order_once_each)
+{
+    parse_result r = parse({"--script", "dos", "--script", "lsp", "--script", "dos", "--thetas", "0.1,0.2",
+                            "-o", "../run.x", "fam.txt", "A", "B", "C", "D"});
+    ASSERT_EQ(r.outcome, parse_outcome::run);
+    EXPECT_EQ(r.options.scripts, (std::vector<script_form>{script_form::dos, script_form::lsp}));
+    EXPECT_EQ(r.options.thetas, (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(r.options.output, "../run");
+}
+
+TEST(linkprep_options, names_after_records_are_loci_even_when_they_look_like_options)
+{
+    parse_result r = parse({"fam.txt", "AFF", "--mlink"});
+    ASSERT_EQ(r.outcome, parse_outcome::run);
+    EXPECT_FALSE(r.options.mlink_only);
+    EXPECT_EQ(r.options.loci, (std::vector<std::string>{"AFF", "--mlink"}));
+}
+
+TEST(linkprep_options, refusals)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--layout", "ped", "--script", "setup", "fam.txt"},
+        {"--layout", "ped", "--linkage-files", "fam.txt"},
+        {"--script", "dos", "--no-script", "fam.txt"},
+        {"--theta-start", "0.3", "--theta-stop", "0.2", "fam.txt"},
+        {"--theta-increment", "0", "fam.txt"},
+        {"--linkmap-option", "x", "fam.txt"},
+        {"--thetas", "0.1,,0.2", "fam.txt"},
+        {"-o", "dir/.hidden", "fam.txt"},
+        {".txt"},
+    };
+    for (const auto& words : bad) {
+        parse_result r = parse(words);
+        EXPECT_EQ(r.outcome, parse_outcome::bad) << words[0];
+        EXPECT_EQ(r.message.rfind("linkprep: ", 0), 0u);
+    }
+}
+
+TEST(linkprep_options, script_file_names_keep_the_base_before_their_first_stop)
+{
+    EXPECT_EQ(script_file_name("out/Fam", script_form::dos), "out/Fam.BAT");
+    EXPECT_EQ(script_file_name("out/Fam", script_form::lsp), "out/Fam.lsp.sh");
+    EXPECT_EQ(script_file_name("out/Fam", script_form::setup), "out/Fam.setup.sh");
+}
+
+} // namespace
