@@ -9,11 +9,12 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 deb=$(ls "$work"/out/*.deb)
 dpkg-deb --info "$deb" >/dev/null
 dpkg -x "$deb" "$work/root"
-for program in pedtable locimport hetlod; do
+for program in pedtable locimport hetlod linkprep; do
   [ -x "$work/root/usr/bin/$program" ] || { echo "missing /usr/bin/$program in the package"; exit 1; }
 done
 "$work/root/usr/bin/pedtable" --version </dev/null
-for page in pedtable.1 locimport.1 hetlod.1; do
-  [ -f "$work/root/usr/share/man/man1/$page" ] || { echo "missing manual page $page"; exit 1; }
+"$work/root/usr/bin/linkprep" --version </dev/null
+for page in man1/pedtable.1 man1/locimport.1 man1/hetlod.1 man1/linkprep.1 man5/locuslib.5; do
+  [ -f "$work/root/usr/share/man/$page" ] || { echo "missing manual page $page"; exit 1; }
 done
 echo "package ok"
