@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dbase/dbf_record.h"
@@ -59,8 +60,11 @@ void dbf_table::read_header()
     field_count_ = 0;
     fields_.clear();
     io_ = io_kind::unknown;
+    size_read_ = -1;
     if (f == nullptr || fseeko(f, 0, SEEK_SET) != 0)
         return;
+    if (struct stat st{}; fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
+        size_read_ = static_cast<int64_t>(st.st_size);
     std::size_t got = std::fread(header_.data(), 1, header_size, f);
     int64_t position = static_cast<int64_t>(got);
     while (got == header_size) {
@@ -226,15 +230,45 @@ int16_t dbf_table::truncate_after_record(int32_t count)
     return ftruncate(fileno(f), static_cast<off_t>(record_position(count + 1))) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// A field name for a message: bytes that a terminal would act on are shown
+// as \xHH, so a header of junk cannot garble the screen.
+std::string printable(std::string_view name)
+{
+    std::string out;
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out.push_back(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<std::string> dbf_table::layout_problem() const
 {
+    // A header cut short would be overwritten by records, and one that
+    // builds from nothing would write over what the file still holds.
+    if (size_read_ > 0 && size_read_ < static_cast<int64_t>(header_size))
+        return "the file of " + std::to_string(size_read_) + " bytes ends inside the " +
+               std::to_string(header_size) + "-byte header";
+    if (size_read_ > 0 && size_read_ < header_length())
+        return "the file of " + std::to_string(size_read_) + " bytes ends inside its " +
+               std::to_string(header_length()) + "-byte header";
     int64_t data_length = static_cast<int64_t>(record_length()) - 1;
     int64_t sum = 0;
     for (int32_t i = 0; i < field_count_; ++i) {
         const dbf_field& f = fields_.field(i);
         sum += f.length();
         if (static_cast<int64_t>(f.displacement()) + f.length() > data_length)
-            return "field " + std::string(f.name_text()) + " reaches past the record length of " +
+            return "field " + printable(f.name_text()) + " reaches past the record length of " +
                    std::to_string(record_length());
     }
     if (sum > data_length)

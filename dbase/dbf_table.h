@@ -47,8 +47,9 @@ public:
     // To be called when someone else has moved the file's position.
     void forget_position() { io_ = io_kind::unknown; }
 
-    // What makes the header unusable (a field past the record, lengths too
-    // small for the fields), or none when it holds together.
+    // What makes the header unusable (a file that ends inside its header, a
+    // field past the record, lengths too small for the fields), or none
+    // when it holds together. An empty file holds together.
     std::optional<std::string> layout_problem() const;
 
     // The file position of record n (counted from 1), in 64 bits.
@@ -84,6 +85,8 @@ private:
     dbt_memo* memo_file_;
     int16_t field_count_ = 0;
     int32_t current_record_ = 1;
+    // The file's size when the header was read; -1 before or when unknown.
+    int64_t size_read_ = -1;
     // Where the stream stands and what it did last, when known.
     int64_t io_position_ = 0;
     io_kind io_ = io_kind::unknown;

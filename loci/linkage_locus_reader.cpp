@@ -32,6 +32,11 @@ private:
         reporter.report(code, "%s", message);
         return false;
     }
+    bool negative(int32_t count, const char* what)
+    {
+        reporter.report(5, "%s: a locus cannot have %d %s\n", file_.name_text(), static_cast<int>(count), what);
+        return false;
+    }
     bool read_frequencies();
     void name_alleles();
     bool read_quantitative();
@@ -69,13 +74,18 @@ linkage_block block_reader::read()
     }
     // The library holds a quantitative locus as two alleles and three
     // means; any other count would read back as different loci.
+    // A negative count would make an entry without alleles, a locus that
+    // the file never described.
+    if (alleles < 0) {
+        negative(alleles, "alleles");
+        return linkage_block::failed;
+    }
     if (type == quantitative && alleles != 2) {
         fail(5, "Can only deal with 2 alleles per quantitative locus\n");
         return linkage_block::failed;
     }
     l_.type = static_cast<int16_t>(type);
-    // A negative count holds no alleles.
-    l_.allele_count = static_cast<int16_t>(alleles < 0 ? 0 : alleles);
+    l_.allele_count = static_cast<int16_t>(alleles);
 
     if (!read_frequencies())
         return linkage_block::failed;
@@ -142,7 +152,9 @@ bool block_reader::read_affection()
         return fail(4, "Missing number of liability classes");
     if (classes > max_classes || classes > l_.class_capacity())
         return fail(5, "Can only deal with 20 liability classes per locus\n");
-    l_.class_count = static_cast<int16_t>(classes < 0 ? 0 : classes);
+    if (classes < 0)
+        return negative(classes, "liability classes");
+    l_.class_count = static_cast<int16_t>(classes);
     for (int16_t i = 0; i < l_.class_count; ++i) {
         auto& row = l_.penetrances()[static_cast<std::size_t>(i)];
         auto& male = l_.male_penetrances()[static_cast<std::size_t>(i)];
@@ -173,6 +185,8 @@ bool block_reader::read_binary_codes()
         return fail(4, "Missing number of binary factors");
     if (factors > max_factors)
         return fail(5, "Can only deal with 21 binary factors per locus\n");
+    if (factors < 0)
+        return negative(factors, "binary factors");
     for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count))) {
         if (!line())
             return false;

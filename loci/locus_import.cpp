@@ -48,6 +48,12 @@ int16_t convert_loci(file_handle& in, file_handle& out, int32_t start_num)
         reporter.report(2, "Problem reading %s", in.name_text());
         return 0;
     }
+    // Nothing would be converted, and success would hide a broken file.
+    if (loci < 0) {
+        reporter.report(2, "%s: line 1 gives a negative number of loci, %d\n", in.name_text(),
+                        static_cast<int>(loci));
+        return 0;
+    }
     for (int32_t q = 0; q < loci; ++q) {
         locus l(20, 20);
         if (l.allele_capacity() < 20 || l.class_capacity() < 20)

@@ -160,6 +160,13 @@ int16_t ped_person::read_person(file_handle& file, int leading, int trailing)
     for (;;) {
         if (!file.read_line(line_))
             return 0;
+        // The scan ends at a NUL as a C string does, so the rest of such a
+        // line would be lost or the line taken for a comment without a word.
+        if (line_.find('\0') != std::string::npos) {
+            reporter.report(2, "Bad %s file format: a line holds a NUL byte, which no text file does\n",
+                            layout());
+            return 0;
+        }
         if (scan_ped_line(line_, leading, trailing, scan) != 0)
             break;
     }

@@ -186,6 +186,10 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return reporter.report(8, nullptr);
         }
 
+        if (auto problem = table->layout_problem()) {
+            return reporter.report(2, "%s: the table header does not hold together: %s\n",
+                                   out.name_text(), problem->c_str());
+        }
         if (table->field_count() == 0) {
             // A table without columns gets them from the input itself.
             table_plan plan;
@@ -195,9 +199,6 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             plan.add_fields(*table);
             if (!table->write_header())
                 return write_failed(out, "the table header");
-        } else if (auto problem = table->layout_problem()) {
-            return reporter.report(2, "%s: the table header does not hold together: %s\n",
-                                   out.name_text(), problem->c_str());
         }
 
         dbf_record record(*table);

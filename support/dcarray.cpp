@@ -50,6 +50,24 @@ void dcarray::clear()
     items_.clear();
 }
 
+// The capacity grows by `grow_by` as the array's users see it, but the
+// storage beneath grows by half again at least, so that filling an array of
+// a million elements in steps of four does not copy it a quarter million
+// times.
+void dcarray::reserve_room(std::size_t wanted)
+{
+    if (wanted <= items_.capacity())
+        return;
+    std::size_t ample = std::max(wanted, items_.capacity() + items_.capacity() / 2);
+    try {
+        items_.reserve(ample);
+    } catch (const std::bad_alloc&) {
+        items_.reserve(wanted);
+    } catch (const std::length_error&) {
+        items_.reserve(wanted);
+    }
+}
+
 bool dcarray::enlarge()
 {
     while (grow_by_ > 0) {
@@ -62,7 +80,7 @@ bool dcarray::enlarge()
             break;
         }
         try {
-            items_.reserve(static_cast<std::size_t>(wanted));
+            reserve_room(static_cast<std::size_t>(wanted));
             capacity_ = static_cast<int32_t>(wanted);
             return true;
         } catch (const std::bad_alloc&) {

@@ -60,6 +60,7 @@ public:
 
 private:
     bool enlarge();
+    void reserve_room(std::size_t wanted);
     int32_t choose_from_list(list_window& list, int32_t current);
 
     int32_t capacity_ = 0;

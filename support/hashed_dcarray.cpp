@@ -35,11 +35,7 @@ void hashed_dcarray::invalidate_index()
 bool hashed_dcarray::insert(int32_t index, std::string key)
 {
     auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(key))];
-    for (const entry& e : bucket)
-        if (e.key == key)
-            return false;
-    bucket.push_back(entry{index, std::move(key)});
-    return true;
+    return bucket.try_emplace(std::move(key), index).second;
 }
 
 void hashed_dcarray::rebuild()
@@ -85,8 +81,7 @@ int32_t hashed_dcarray::find(std::string_view name)
     if (index_unusable_)
         return dcarray::find(name);
     std::string key = key_of(name);
-    for (const entry& e : buckets_[static_cast<std::size_t>(bucket_of(key))])
-        if (e.key == key)
-            return e.index;
-    return -1;
+    const auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(key))];
+    auto found = bucket.find(key);
+    return found == bucket.end() ? -1 : found->second;
 }

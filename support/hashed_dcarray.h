@@ -3,7 +3,7 @@
 
 #include <array>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "support/dcarray.h"
 
@@ -29,17 +29,15 @@ public:
     static int bucket_of(std::string_view key);
 
 private:
-    struct entry {
-        int32_t index;
-        std::string key;
-    };
-
     std::string key_of(std::string_view name) const;
     bool insert(int32_t index, std::string key);
     void rebuild();
     void empty_index();
 
-    std::array<std::vector<entry>, 256> buckets_;
+    // Within a bucket the keys are hashed again, so that a pedigree of a
+    // million persons, whose keys crowd a few buckets, is still found in
+    // constant time.
+    std::array<std::unordered_map<std::string, int32_t>, 256> buckets_;
     int16_t index_stale_ = 1;
     int16_t index_unusable_ = 0;
 };

@@ -14,6 +14,9 @@ folder.
   stdin-file PATH
   file NAME TEXT        an input file in the case's scratch folder
   copy NAME PATH        a copy of a fixture in the scratch folder
+  generated NAME FILE   a copy of a file that a fixture generator wrote into
+                        the --generated folder (inputs too large for git)
+  stdin-generated FILE  standard input from such a file
   env NAME=VALUE        set in the program's environment
   stdout TEXT           expected standard output; repeated lines join
   stdout-file PATH      (both default to empty)
@@ -97,7 +100,7 @@ class Case:
         self.checks = []
 
 
-def read_table(path, data_dir):
+def read_table(path, data_dir, generated_dir=None):
     cases = []
     case = None
     with open(path, encoding='utf-8') as f:
@@ -131,6 +134,15 @@ def read_table(path, data_dir):
             elif word == 'copy':
                 name, _, p = rest.partition(' ')
                 case.files.append((name, fixture(p.strip())))
+            elif word in ('generated', 'stdin-generated'):
+                if generated_dir is None:
+                    raise ValueError(f'{where}: generated input without a --generated folder')
+                name, _, p = rest.partition(' ') if word == 'generated' else ('', '', rest)
+                with open(os.path.join(generated_dir, p.strip()), 'rb') as g:
+                    if word == 'generated':
+                        case.files.append((name, g.read()))
+                    else:
+                        case.stdin = g.read()
             elif word == 'env':
                 k, _, v = rest.partition('=')
                 case.env[k] = v
@@ -231,11 +243,12 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--bin', required=True, help='folder of the built programs')
     parser.add_argument('--data', required=True, help='the tests/ folder')
+    parser.add_argument('--generated', help='folder of the generated large inputs')
     parser.add_argument('tables', nargs='+')
     args = parser.parse_args()
     passed = failed = 0
     for table in args.tables:
-        for case in read_table(table, args.data):
+        for case in read_table(table, args.data, args.generated):
             problems = run_case(case, os.path.abspath(args.bin), os.path.abspath(args.data))
             if problems:
                 failed += 1
