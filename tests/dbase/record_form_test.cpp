@@ -11,6 +11,7 @@
 #include "dbase/dbt_memo.h"
 #include "dbase_test_files.h"
 #include "textui/scripted_toolkit.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ const std::string good_layout =
 
 std::vector<std::string> captured;
 
-void capture(const char* format, va_list args)
-{
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    captured.emplace_back(text);
-}
-
 class RecordForm : public dbase_files {
 protected:
     void SetUp() override
@@ -43,7 +37,7 @@ protected:
         dbase_files::SetUp();
         captured.clear();
         reporter.print_on();
-        reporter.set_callback(capture);
+        reporter.set_callback(test_reports::push_to<&captured>);
         open(memo_file, "t.dbt", true);
         memo = std::make_unique<dbt_memo>(memo_file);
         open(data_file, "t.dbf", true);
@@ -51,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        reporter.set_callback(nullptr);
+        test_reports::stop();
         reporter.print_off();
         dbase_files::TearDown();
     }

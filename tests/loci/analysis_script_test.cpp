@@ -14,19 +14,13 @@
 
 #include "loci/run_plan.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string captured;
-
-void capture(const char* format, va_list args)
-{
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    captured += buffer;
-}
 
 std::string read_bytes(const fs::path& path)
 {
@@ -84,10 +78,7 @@ class AnalysisScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&captured>);
         captured.clear();
         home = fs::current_path();
         dir = fs::temp_directory_path() / ("scripts-" + std::to_string(::getpid()));
@@ -99,7 +90,7 @@ protected:
     {
         fs::current_path(home);
         fs::remove_all(dir);
-        reporter.set_callback(nullptr);
+        test_reports::stop();
         reporter.clear_last_code();
     }
     fs::path home;

@@ -9,19 +9,13 @@
 #include "loci/locus.h"
 #include "loci/locus_import.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 #include "support/numbers.h"
 
 namespace {
 
 std::string messages;
-
-void capture(const char* format, va_list args)
-{
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    messages += buffer;
-}
 
 std::string fixture(const char* name)
 {
@@ -32,13 +26,10 @@ class LinkageLocusReader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&messages>);
         messages.clear();
     }
-    void TearDown() override { reporter.set_callback(nullptr); }
+    void TearDown() override { test_reports::stop(); }
 
     void open_text(file_handle& file, const std::string& text)
     {

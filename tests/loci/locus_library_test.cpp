@@ -8,30 +8,21 @@
 #include <vector>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 namespace {
 
 std::string messages;
 
-void capture(const char* format, va_list args)
-{
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    messages += buffer;
-}
-
 class LocusLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&messages>);
         messages.clear();
     }
-    void TearDown() override { reporter.set_callback(nullptr); }
+    void TearDown() override { test_reports::stop(); }
 
     // A handle on a temporary file that holds `text`, positioned at its start.
     void open_text(const std::string& text)

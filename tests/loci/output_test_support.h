@@ -14,20 +14,15 @@
 #include <unistd.h>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 
 namespace output_test {
 
+inline std::string captured_messages;
+
 inline std::string& messages()
 {
-    static std::string text;
-    return text;
-}
-
-inline void capture(const char* format, va_list args)
-{
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    messages() += buffer;
+    return captured_messages;
 }
 
 inline std::string read_file(const std::filesystem::path& path)
@@ -48,10 +43,7 @@ class writer_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&captured_messages>);
         messages().clear();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
@@ -66,7 +58,7 @@ protected:
     {
         std::filesystem::current_path(saved_dir);
         std::filesystem::remove_all(dir);
-        reporter.set_callback(nullptr);
+        test_reports::stop();
         reporter.clear_last_code();
     }
 

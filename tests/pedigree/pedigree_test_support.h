@@ -13,31 +13,23 @@
 #include <unistd.h>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 namespace pedigree_test {
 
+inline std::string captured_messages;
+
 inline std::string& messages()
 {
-    static std::string text;
-    return text;
-}
-
-inline void capture(const char* format, va_list args)
-{
-    char buffer[4096];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    messages() += buffer;
+    return captured_messages;
 }
 
 class scratch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&captured_messages>);
         messages().clear();
         dir_ = std::filesystem::temp_directory_path() /
                ("pedigree-test-" + std::to_string(::getpid()) + "-" +
@@ -47,7 +39,7 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(dir_);
-        reporter.set_callback(nullptr);
+        test_reports::stop();
         reporter.clear_last_code();
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }

@@ -7,29 +7,20 @@
 
 #include "pedtable/convert.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
 std::string captured;
 
-void capture(const char* format, va_list args)
-{
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, args);
-    captured += text;
-}
-
 class ConversionSwitches : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&captured>);
         captured.clear();
     }
-    void TearDown() override { reporter.set_callback(nullptr); }
+    void TearDown() override { test_reports::stop(); }
 };
 
 TEST_F(ConversionSwitches, LayoutAndBinaryLoci)

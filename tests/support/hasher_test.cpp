@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -43,21 +44,11 @@ public:
 
 std::string captured;
 
-void capture(const char* format, va_list args)
-{
-    char buffer[512];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    captured += buffer;
-}
-
 class Hasher : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
+        test_reports::start(test_reports::append_to<&captured>);
         captured.clear();
         dir = std::filesystem::temp_directory_path() / ("hasher-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -65,7 +56,7 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(dir);
-        reporter.set_callback(nullptr);
+        test_reports::stop();
         reporter.clear_last_code();
     }
     std::string write(const std::string& bytes)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "textui/scripted_toolkit.h"
 #include "textui/visible_text.h"
 
@@ -68,19 +69,9 @@ void note_oom(const char* operation)
 }
 
 std::string reported;
-void capture(const char* format, va_list args)
-{
-    char text[128];
-    std::vsnprintf(text, sizeof text, format, args);
-    reported = text;
-}
-
 TEST(OutOfMemory, GoesToTheReporterUnlessReplaced)
 {
-    reporter.exit_off();
-    reporter.print_on();
-    reporter.set_callback(capture);
-    reporter.clear_last_code();
+    test_reports::start(test_reports::append_to<&reported>);
     out_of_memory("text_window::print()");
     EXPECT_EQ(reporter.last_code(), 8);
     EXPECT_EQ(reported, "Out of memory in text_window::print()");
@@ -91,7 +82,7 @@ TEST(OutOfMemory, GoesToTheReporterUnlessReplaced)
     EXPECT_EQ(oom_seen, std::vector<std::string>{"line_history::add()"});
     EXPECT_EQ(reporter.last_code(), 0);
     set_out_of_memory_handler(previous);
-    reporter.set_callback(nullptr);
+    test_reports::stop();
     reporter.print_off();
     reporter.clear_last_code();
 }
