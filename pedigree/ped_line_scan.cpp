@@ -86,21 +86,3 @@ int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_sca
     ++out.converted;
     return out.converted;
 }
-
-void append_03d(std::string& out, int32_t value)
-{
-    char digits[12];
-    int n = 0;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int width = n + (value < 0 ? 1 : 0);
-    if (value < 0)
-        out.push_back('-');
-    for (; width < 3; ++width)
-        out.push_back('0');
-    while (n > 0)
-        out.push_back(digits[--n]);
-}
