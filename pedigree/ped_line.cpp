@@ -14,6 +14,13 @@ bool white(char c)
 // Writes `value` as "%03d" formats it; returns the characters written.
 std::size_t put_03d(std::span<char, 11> out, int32_t value)
 {
+    if (value >= 0 && value <= 999) {
+        // Nearly every pedigree and person number.
+        out[0] = static_cast<char>('0' + value / 100);
+        out[1] = static_cast<char>('0' + value / 10 % 10);
+        out[2] = static_cast<char>('0' + value % 10);
+        return 3;
+    }
     char digits[10];
     std::size_t n = 0;
     uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
@@ -67,32 +74,40 @@ void identifier::build(int32_t pedigree_number, int32_t number)
 
 bool split_phenotypes(std::span<char> text, std::span<std::string_view> phenotypes, int16_t& count)
 {
-    count = 0;
+    // Plain locals: a store through a char pointer may alias anything, and
+    // would make the compiler reload every member on every character.
+    char* const base = text.data();
+    const std::size_t n = text.size();
+    std::size_t stored = 0;
     std::size_t start = 0;
     std::size_t written = 0;
-    auto store = [&] {
-        if (static_cast<std::size_t>(count) == phenotypes.size())
-            return false;
-        phenotypes[static_cast<std::size_t>(count++)] = {text.data() + start, written - start};
-        start = written;
-        return true;
-    };
-    const std::size_t n = text.size();
     std::size_t i = 0;
+    bool fits = true;
     while (i < n) {
-        if (!white(text[i])) {
+        if (!white(base[i])) {
             // Never ahead of the reading, so the text can be its own target.
-            text[written++] = text[i++];
-        } else if (i + 1 < n && white(text[i + 1])) {
-            if (!store())
-                return false;
-            while (i < n && white(text[i]))
+            base[written++] = base[i++];
+        } else if (i + 1 < n && white(base[i + 1])) {
+            if (stored == phenotypes.size()) {
+                fits = false;
+                break;
+            }
+            phenotypes[stored++] = std::string_view(base + start, written - start);
+            start = written;
+            while (i < n && white(base[i]))
                 ++i;
         } else {
             ++i;
         }
     }
-    return written == start || store();
+    if (fits && written != start) {
+        if (stored == phenotypes.size())
+            fits = false;
+        else
+            phenotypes[stored++] = std::string_view(base + start, written - start);
+    }
+    count = static_cast<int16_t>(stored);
+    return fits;
 }
 
 ped_line_status parse_ped_line(std::span<char> line, const ped_line_format& format, ped_line& out)
