@@ -73,8 +73,7 @@ public:
     virtual ped_person& from_tarvik(const tarvik_person& record);
 
 protected:
-    // The layout's name in messages ("PED", "PPD") and class name.
-    virtual const char* layout() const { return "PED"; }
+    // The class name in messages.
     virtual const char* class_name() const { return "ped_person"; }
     // Reads one line of the format; stores the numbers through
     // `store_numbers`.
@@ -111,7 +110,6 @@ public:
     ppd_person& from_tarvik(const tarvik_person& record) override;
 
 protected:
-    const char* layout() const override { return "PPD"; }
     const char* class_name() const override { return "ppd_person"; }
     void store_numbers(const ped_line_scan& scan) override;
 };
