@@ -178,11 +178,10 @@ int16_t dbf_table::write_record(const dbf_record& record, int32_t record_number)
         return 0;
     std::FILE* f = data_file_.stream();
     io_ = io_kind::unknown;
-    uint8_t flag = record.deletion_flag();
-    if (std::fwrite(&flag, 1, 1, f) != 1 ||
-        std::fwrite(record.data().data(), 1, record.data().size(), f) != record.data().size())
+    std::span<const char> bytes = record.bytes();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
         return 0;
-    io_position_ += 1 + static_cast<int64_t>(record.data().size());
+    io_position_ += static_cast<int64_t>(bytes.size());
     io_ = io_kind::writing;
     ++current_record_;
     return 1;

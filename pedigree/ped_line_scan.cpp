@@ -21,32 +21,54 @@ struct cursor {
     }
 };
 
-// One " %ld": white space, an optional sign, at least one digit.
-bool scan_number(cursor& c, int64_t& value, std::string_view& written)
+bool digit(char c)
 {
-    c.skip_white();
-    std::size_t start = c.at;
-    std::size_t i = c.at;
-    bool negative = false;
-    if (i < c.text.size() && (c.text[i] == '+' || c.text[i] == '-'))
-        negative = c.text[i++] == '-';
-    std::size_t digits = i;
+    return c >= '0' && c <= '9';
+}
+
+// The value of a run of decimal digits; `overflow` when it passes 64 bits.
+uint64_t magnitude_of(std::string_view digits, bool& overflow)
+{
     uint64_t magnitude = 0;
-    bool overflow = false;
-    for (; i < c.text.size() && c.text[i] >= '0' && c.text[i] <= '9'; ++i) {
-        unsigned d = static_cast<unsigned>(c.text[i] - '0');
+    overflow = false;
+    // Up to 19 digits cannot pass 64 bits: no check on the common path.
+    if (digits.size() <= 19) {
+        for (char c : digits)
+            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+        return magnitude;
+    }
+    for (char c : digits) {
+        unsigned d = static_cast<unsigned>(c - '0');
         if (magnitude > (UINT64_MAX - d) / 10)
             overflow = true;
         else
             magnitude = magnitude * 10 + d;
     }
+    return magnitude;
+}
+
+// One " %ld": white space, an optional sign, at least one digit.
+bool scan_number(cursor& c, int64_t& value, std::string_view& written)
+{
+    c.skip_white();
+    const std::string_view text = c.text;
+    const std::size_t start = c.at;
+    std::size_t i = start;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const std::size_t digits = i;
+    while (i < text.size() && digit(text[i]))
+        ++i;
     if (i == digits)
         return false;
+    bool overflow = false;
+    uint64_t magnitude = magnitude_of(text.substr(digits, i - digits), overflow);
     const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
     if (overflow || magnitude > limit)
         magnitude = limit;
     value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-    written = c.text.substr(start, i - start);
+    written = text.substr(start, i - start);
     c.at = i;
     return true;
 }
@@ -85,22 +107,4 @@ int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_sca
     out.phenotypes = line.substr(c.at, end - c.at);
     ++out.converted;
     return out.converted;
-}
-
-void append_03d(std::string& out, int32_t value)
-{
-    char digits[12];
-    int n = 0;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    int width = n + (value < 0 ? 1 : 0);
-    if (value < 0)
-        out.push_back('-');
-    for (; width < 3; ++width)
-        out.push_back('0');
-    while (n > 0)
-        out.push_back(digits[--n]);
 }

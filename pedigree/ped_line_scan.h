@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 struct ped_line_scan {
@@ -28,36 +27,3 @@ struct ped_line_scan {
 // Scans `leading` numbers, the sex character, `trailing` numbers and the
 // phenotype text. Returns the number of fields converted.
 int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out);
-
-// Appends `value` as "%03d" formats it.
-void append_03d(std::string& out, int32_t value);
-
-// Splits a phenotype text into phenotypes: two or more white-space
-// characters end one, a single one is dropped. Calls `store(token)` for
-// each; stops and returns false as soon as `store` does.
-template <typename Store>
-bool split_phenotypes(std::string_view text, std::string& token, Store&& store)
-{
-    auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    token.clear();
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        char c = text[i];
-        if (!white(c)) {
-            token.push_back(c);
-            ++i;
-        } else if (i + 1 < n && white(text[i + 1])) {
-            if (!store(std::string_view(token)))
-                return false;
-            token.clear();
-            while (i < n && white(text[i]))
-                ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (!token.empty())
-        return store(std::string_view(token));
-    return true;
-}

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "pedigree/ped_line_scan.h"
+#include "pedigree/ped_line.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/line_end.h"
@@ -106,101 +106,63 @@ void ppd_person::store_numbers(const ped_line_scan& scan)
         proband = clamp32(scan.numbers[7]);
 }
 
-int16_t ped_person::build_identifiers()
+void ped_person::take_identifiers(const ped_line& line)
 {
     try {
-        auto build = [this](owned_text& t, int32_t number) {
-            if (!t)
-                t.emplace();
-            t->clear();
-            append_03d(*t, pedigree_number);
-            append_03d(*t, number);
-        };
-        build(id, person_number);
-        if (father_number != 0)
-            build(father_id, father_number);
-        else
-            assign_text(father_id, "");
-        if (mother_number != 0)
-            build(mother_id, mother_number);
-        else
-            assign_text(mother_id, "");
+        assign_text(id, line.id.text());
+        assign_text(father_id, line.father_id.text());
+        assign_text(mother_id, line.mother_id.text());
     } catch (const std::bad_alloc&) {
         reporter.report(8, "Out of memory in %s::input()", class_name());
     }
-    return 1;
 }
 
-int16_t ped_person::split_into_slots(std::string_view text)
+void ped_person::take_phenotypes(const ped_line& line)
 {
-    phenotype_count = 0;
-    bool fits = split_phenotypes(text, token_, [this](std::string_view token) {
-        if (phenotype_count >= max_phenotypes)
-            return false;
-        auto& slot = phenotypes[static_cast<std::size_t>(phenotype_count)];
+    phenotype_count = line.phenotype_count;
+    for (int i = 0; i < phenotype_count; ++i) {
+        auto& slot = phenotypes[static_cast<std::size_t>(i)];
         try {
-            assign_text(slot.text, token);
+            assign_text(slot.text, line.phenotypes[static_cast<std::size_t>(i)]);
         } catch (const std::bad_alloc&) {
             slot.text.reset();
         }
-        ++phenotype_count;
-        return true;
-    });
-    if (!fits) {
-        reporter.report(2, "Person %s has more than %d phenotypes\n", text_or_empty(id), max_phenotypes);
+    }
+}
+
+int16_t ped_person::read_person(file_handle& file, const ped_line_format& format)
+{
+    ped_line line;
+    ped_line_status status = ped_line_status::blank;
+    while (status == ped_line_status::blank) {
+        if (!file.read_line(line_))
+            return 0;
+        status = parse_ped_line(line_, format, line);
+    }
+    store_numbers(line.scan);
+    if (status == ped_line_status::holds_nul || status == ped_line_status::too_few_fields ||
+        status == ped_line_status::number_too_big) {
+        report_ped_line(status, line, format);
+        return 0;
+    }
+    sex = line.sex;
+    take_identifiers(line);
+    take_phenotypes(line);
+    if (status == ped_line_status::too_many_phenotypes) {
+        report_ped_line(status, line, format);
         return 0;
     }
     return 1;
-}
-
-int16_t ped_person::read_person(file_handle& file, int leading, int trailing)
-{
-    const int fields = leading + trailing + 1;
-    ped_line_scan scan;
-    for (;;) {
-        if (!file.read_line(line_))
-            return 0;
-        // The scan ends at a NUL as a C string does, so the rest of such a
-        // line would be lost or the line taken for a comment without a word.
-        if (line_.find('\0') != std::string::npos) {
-            reporter.report(2, "Bad %s file format: a line holds a NUL byte, which no text file does\n",
-                            layout());
-            return 0;
-        }
-        if (scan_ped_line(line_, leading, trailing, scan) != 0)
-            break;
-    }
-    store_numbers(scan);
-    if (scan.converted < fields) {
-        reporter.report(2, "Bad %s file format", layout());
-        return 0;
-    }
-    for (int k = 0; k < leading + trailing; ++k) {
-        int64_t v = scan.numbers[static_cast<std::size_t>(k)];
-        if (v < INT32_MIN || v > INT32_MAX) {
-            const auto& written = scan.number_text[static_cast<std::size_t>(k)];
-            reporter.report(2, "Bad %s file format: the number %.*s does not fit in 32 bits\n", layout(),
-                            static_cast<int>(written.size()), written.data());
-            return 0;
-        }
-    }
-    sex = scan.sex == '1' ? 'M' : 'F';
-    build_identifiers();
-    if (scan.converted == fields) {
-        phenotype_count = 0;
-        return 1;
-    }
-    return split_into_slots(scan.phenotypes);
 }
 
 int16_t ped_person::input(file_handle& file)
 {
-    return read_person(file, 4, 0);
+    return read_person(file, ped_format);
 }
 
 int16_t ppd_person::input(file_handle& file)
 {
-    return read_person(file, 7, 1);
+    return read_person(file, ppd_format);
 }
 
 void ped_person::write_phenotypes(file_handle& file) const

@@ -25,6 +25,8 @@
 #include "pedigree/owned_text.h"
 #include "pedigree/person.h"
 
+struct ped_line;
+struct ped_line_format;
 struct ped_line_scan;
 class tarvik_person;
 
@@ -67,22 +69,20 @@ public:
     virtual ped_person& from_tarvik(const tarvik_person& record);
 
 protected:
-    // The layout's name in messages ("PED", "PPD") and class name.
-    virtual const char* layout() const { return "PED"; }
+    // The class name in messages.
     virtual const char* class_name() const { return "ped_person"; }
-    // Reads one line with `leading` numbers before the sex and `trailing`
-    // after it; stores the numbers through `store_numbers`.
-    int16_t read_person(file_handle& file, int leading, int trailing);
+    // Reads one line of the format; stores the numbers through
+    // `store_numbers`.
+    int16_t read_person(file_handle& file, const ped_line_format& format);
     virtual void store_numbers(const ped_line_scan& scan);
     void write_phenotypes(file_handle& file) const;
     void write_trailer(file_handle& file) const;
 
 private:
-    int16_t build_identifiers();
-    int16_t split_into_slots(std::string_view text);
+    void take_identifiers(const ped_line& line);
+    void take_phenotypes(const ped_line& line);
 
     std::string line_;
-    std::string token_;
 };
 
 class ppd_person : public ped_person {
@@ -106,7 +106,6 @@ public:
     ppd_person& from_tarvik(const tarvik_person& record) override;
 
 protected:
-    const char* layout() const override { return "PPD"; }
     const char* class_name() const override { return "ppd_person"; }
     void store_numbers(const ped_line_scan& scan) override;
 };

@@ -90,12 +90,12 @@ bool open_table(file_handle& out, const std::string& name, bool& created)
 // Reads every person once and checks each line and binary code before
 // anything is written, measuring the columns on the way. The first report
 // ends the pass, as it would end the program.
-bool pre_pass(file_handle& in, person_source& person, const flags& binary, table_plan& plan)
+bool pre_pass(const file_handle& in, person_source& person, const flags& binary, table_plan& plan)
 {
     reporter.clear_last_code();
     std::string value;
     std::string_view stored;
-    while (person.read(in) && reporter.last_code() == 0) {
+    while (person.read() && reporter.last_code() == 0) {
         for (int32_t i = 0; i < loci_of(person); ++i)
             if (!phenotype_value(person, i, binary, value, stored))
                 return false;
@@ -103,18 +103,17 @@ bool pre_pass(file_handle& in, person_source& person, const flags& binary, table
     }
     if (reporter.last_code() != 0)
         return false;
-    if (std::fseek(in.stream(), 0, SEEK_SET) != 0) {
+    if (!person.rewind()) {
         reporter.report(2, "%s: the input cannot be read a second time to build the table\n",
                         in.name_text());
         return false;
     }
-    std::clearerr(in.stream());
     return true;
 }
 
 // Runs the pre-pass with the reporter held from ending the program, so that
 // a failure can first take back a table file that this run created.
-bool plan_new_table(file_handle& in, person_source& person, const flags& binary,
+bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
                     file_handle& out, bool created, table_plan& plan)
 {
     bool exiting = reporter.exiting();
@@ -176,7 +175,7 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return 0;
         auto table = std::make_unique<dbf_table>(out, 3, nullptr);
         table->read_header();
-        std::unique_ptr<person_source> person = make_person_source(input_layout);
+        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout);
         if (!person) {
             if (created) {
                 std::string name = out.name_text();
@@ -208,7 +207,7 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return write_failed(out, "record 1");
         reporter.clear_last_code();
         int32_t count = 0;
-        while (person->read(in)) {
+        while (person->read()) {
             if (!fill_record(record, c, *person, binary, value))
                 return 0;
             if (!table->write_record(record, 0))

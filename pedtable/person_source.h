@@ -1,27 +1,40 @@
 #pragma once
-// What the converter takes from each person it reads: the PED or PPD
-// person classes behind one small interface.
+// The persons of the input, one per line, as the converter takes them: the
+// lines are read through one large block and taken apart in place, the
+// way the PED and PPD person classes check and build them, so a person
+// costs no copy and no allocation.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
-class file_handle;
+#include "pedigree/ped_line.h"
+#include "support/line_reader.h"
 
 class person_source {
 public:
-    virtual ~person_source() = default;
+    person_source(std::FILE* input, int16_t layout);
+
     // Reads the next person; false at the end of the file or after a
     // reported format error.
-    virtual bool read(file_handle& input) = 0;
-    virtual std::string_view id() const = 0;
-    virtual std::string_view father_id() const = 0;
-    virtual std::string_view mother_id() const = 0;
-    virtual char sex() const = 0;
-    virtual int32_t phenotype_count() const = 0;
-    virtual std::string_view phenotype(int32_t index) const = 0;
+    bool read();
+    // Back to the first person; false when the input cannot be read again.
+    bool rewind() { return reader_.rewind(); }
+
+    std::string_view id() const { return line_.id.text(); }
+    std::string_view father_id() const { return line_.father_id.text(); }
+    std::string_view mother_id() const { return line_.mother_id.text(); }
+    char sex() const { return line_.sex; }
+    int32_t phenotype_count() const { return line_.phenotype_count; }
+    std::string_view phenotype(int32_t index) const { return line_.phenotypes[static_cast<std::size_t>(index)]; }
+
+private:
+    line_reader reader_;
+    const ped_line_format& format_;
+    ped_line line_;
 };
 
 // A reader of the layout (layout_ped or layout_ppd), or none when memory
 // runs out.
-std::unique_ptr<person_source> make_person_source(int16_t layout);
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout);

@@ -1,6 +1,7 @@
 // PED and PPD person lines: the readers must never crash or overrun, the
-// hand-written scanner must agree with sscanf on every line, and what is
-// read must write out.
+// hand-written scanner must agree with sscanf on every line, the in-place
+// split must agree with the phenotype rule written out, and what is read
+// must write out.
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pedigree/ped_line.h"
 #include "pedigree/ped_line_scan.h"
 #include "pedigree/ped_person.h"
 #include "support/error_reporter.h"
@@ -39,6 +41,51 @@ void check_scanner(const std::string& line, bool ppd)
     if (same && converted == (ppd ? 10 : 6))
         same = std::string(got.phenotypes) == std::string(rest.data());
     if (!same)
+        std::abort();
+}
+
+// The phenotype rule as written: a white-space character followed by
+// another ends the token, a single one is dropped.
+std::vector<std::string> reference_split(const std::string& text)
+{
+    auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::vector<std::string> out;
+    std::string token;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!white(text[i])) {
+            token.push_back(text[i++]);
+        } else if (i + 1 < text.size() && white(text[i + 1])) {
+            out.push_back(token);
+            token.clear();
+            while (i < text.size() && white(text[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (!token.empty())
+        out.push_back(token);
+    return out;
+}
+
+// The phenotypes that parse_ped_line leaves in the line, against the
+// reference split of the text that the scan finds.
+void check_split(const std::string& line, const ped_line_format& format)
+{
+    std::string buffer = line;
+    ped_line parsed;
+    ped_line_status status = parse_ped_line(buffer, format, parsed);
+    if (status != ped_line_status::person && status != ped_line_status::too_many_phenotypes)
+        return;
+    ped_line_scan scan;
+    std::vector<std::string> want;
+    if (scan_ped_line(line, format.leading, format.trailing, scan) > format.fields())
+        want = reference_split(std::string(scan.phenotypes));
+    bool too_many = want.size() > ped_line::max_phenotypes;
+    if (too_many)
+        want.resize(ped_line::max_phenotypes);
+    std::vector<std::string> got(parsed.phenotypes.begin(), parsed.phenotypes.begin() + parsed.phenotype_count);
+    if (got != want || too_many != (status == ped_line_status::too_many_phenotypes))
         std::abort();
 }
 
@@ -84,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string line = text.substr(start, stop - start);
         check_scanner(line, false);
         check_scanner(line, true);
+        check_split(line, ped_format);
+        check_split(line, ppd_format);
         start = stop;
     }
     read_all<ped_person>(data, size);

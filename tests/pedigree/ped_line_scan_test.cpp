@@ -177,45 +177,4 @@ TEST(PedLineScan, AgreesWithTheFormattedInputOnRandomLines)
     }
 }
 
-TEST(PedLineScan, IdentifierDigitsFormatAsZeroPaddedDecimal)
-{
-    const int32_t values[] = {0, 1, 5, 12, 99, 100, 999, 1000, 123456, -1, -5, -12, -99, -100, INT32_MAX, INT32_MIN};
-    for (int32_t v : values) {
-        char want[16];
-        std::snprintf(want, sizeof want, "%03d", v);
-        std::string got;
-        append_03d(got, v);
-        EXPECT_EQ(got, want) << v;
-    }
-}
-
-TEST(PedLineScan, SplitsPhenotypesAtTwoOrMoreBlanks)
-{
-    struct row {
-        std::string text;
-        std::vector<std::string> phenotypes;
-    };
-    const std::string long_token(45, 'a');
-    const std::vector<row> rows = {
-        {"12  34", {"12", "34"}},
-        {"1 2 3 4", {"1234"}},
-        {"1\t2", {"12"}},
-        {"1 \t2", {"1", "2"}},
-        {"1    2  ", {"1", "2"}},
-        {"1 ", {"1"}},
-        {"A B  C D\r\rE", {"AB", "CD", "E"}},
-        {long_token + " b", {long_token + "b"}},
-        {"", {}},
-    };
-    for (const auto& r : rows) {
-        std::vector<std::string> got;
-        std::string token;
-        EXPECT_TRUE(split_phenotypes(r.text, token, [&](std::string_view t) {
-            got.emplace_back(t);
-            return true;
-        }));
-        EXPECT_EQ(got, r.phenotypes) << "[" << r.text << "]";
-    }
-}
-
 } // namespace
