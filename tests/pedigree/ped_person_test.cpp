@@ -180,7 +180,7 @@ TEST_F(PedPerson, WritesTheLineFormsByKind)
     p.father_number = 1;
     p.mother_number = 2;
     p.sex = 'M';
-    p.id.emplace("001003");
+    p.id = std::string("001003");
     p.phenotype_count = 2;
     p.set_phenotype(0, std::string_view("12"), numbered_alleles);
     p.set_phenotype(1, std::string_view("34"), numbered_alleles);
