@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "hetlod/analysis.h"
 #include "hetlod/dialogue.h"
@@ -38,9 +39,7 @@ int finish(int code, const std::string& message, chosen_stream& output)
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(help_text, stdout);
@@ -66,5 +65,19 @@ int main(int argc, char** argv)
             return code;
         }
         analyse_test(data, output.stream);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Memory can run out only for file names and messages; say so rather
+    // than end on an uncaught exception.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("hetlod: out of memory\n", stderr);
+        return 3;
     }
 }

@@ -1,7 +1,20 @@
+#include <new>
+
 #include "linkprep/run.h"
+#include "support/error_reporter.h"
 #include "textui/ncurses_toolkit.h"
 
 int main(int argc, char** argv)
 {
-    return linkprep_main(argc, argv, open_ncurses_toolkit);
+    // Memory can run out in places that have no report of their own; the
+    // staging folder is removed as the run unwinds.
+    try {
+        return linkprep_main(argc, argv, open_ncurses_toolkit);
+    } catch (const std::bad_alloc&) {
+        reporter.print_on();
+        reporter.exit_off();
+        reporter.set_callback(nullptr);
+        reporter.report(8, nullptr);
+        return 8;
+    }
 }

@@ -1,6 +1,15 @@
+#include <new>
+
 #include "pedtable/pedtable_main.h"
+#include "support/error_reporter.h"
 
 int main(int argc, char** argv)
 {
-    return pedtable_main(argc, argv);
+    // Memory can run out in places that have no report of their own.
+    try {
+        return pedtable_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        reporter.report(8, nullptr);
+        return 8;
+    }
 }
