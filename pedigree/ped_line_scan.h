@@ -27,3 +27,7 @@ struct ped_line_scan {
 // Scans `leading` numbers, the sex character, `trailing` numbers and the
 // phenotype text. Returns the number of fields converted.
 int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out);
+// The same for a line that holds no NUL byte and whose first line feed is
+// at `first_line_feed` (npos: none), which the caller has found already.
+int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out,
+                  std::size_t first_line_feed);
