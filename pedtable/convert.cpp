@@ -146,9 +146,13 @@ bool fill_record(dbf_record& record, const columns& c, const person_source& pers
     record.set_field_at(c.sex, std::string_view(&sex, 1));
     std::string_view stored;
     for (int32_t i = 0; i < loci_of(person); ++i) {
-        if (!phenotype_value(person, i, binary, value, stored))
+        const auto locus = static_cast<std::size_t>(i);
+        // The plain text inline: the call is a tenth of a record's cost.
+        if (!binary[locus])
+            stored = person.phenotype(i).substr(0, 8);
+        else if (!phenotype_value(person, i, binary, value, stored))
             return false;
-        record.set_field_at(c.phenotype[static_cast<std::size_t>(i)], stored);
+        record.set_field_at(c.phenotype[locus], stored);
     }
     return true;
 }
