@@ -10,19 +10,9 @@
 
 namespace {
 
-// Blank, tab, line feed, vertical tab, form feed and carriage return, as
-// isspace in the C locale: one load instead of two compares.
-constexpr std::array<bool, 256> white_bytes = [] {
-    std::array<bool, 256> table{};
-    table[' '] = true;
-    for (int c = '\t'; c <= '\r'; ++c)
-        table[static_cast<std::size_t>(c)] = true;
-    return table;
-}();
-
 bool white(char c)
 {
-    return white_bytes[static_cast<unsigned char>(c)];
+    return ped_white_space(c);
 }
 
 // "%03d" of 0 to 999, three characters each.

@@ -6,7 +6,7 @@ namespace {
 
 bool white(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return ped_white_space(c);
 }
 
 struct cursor {
