@@ -1,6 +1,10 @@
 #include "pedigree/ped_line.h"
 
 #include <climits>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "support/error_reporter.h"
 
@@ -8,7 +12,38 @@ namespace {
 
 bool white(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return ped_white_space(c);
+}
+
+// "%03d" of 0 to 999, three characters each.
+constexpr std::array<char, 3000> three_digits = [] {
+    std::array<char, 3000> table{};
+    for (int v = 0; v < 1000; ++v) {
+        table[static_cast<std::size_t>(3 * v)] = static_cast<char>('0' + v / 100);
+        table[static_cast<std::size_t>(3 * v + 1)] = static_cast<char>('0' + v / 10 % 10);
+        table[static_cast<std::size_t>(3 * v + 2)] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
+// The index of the first NUL or line feed of the text, or its size.
+std::size_t first_nul_or_line_feed(const char* text, std::size_t size)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, line_feed)));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+#endif
+    for (; i < size; ++i)
+        if (text[i] == '\0' || text[i] == '\n')
+            return i;
+    return size;
 }
 
 // Writes `value` as "%03d" formats it; returns the characters written.
@@ -16,9 +51,7 @@ std::size_t put_03d(std::span<char, 11> out, int32_t value)
 {
     if (value >= 0 && value <= 999) {
         // Nearly every pedigree and person number.
-        out[0] = static_cast<char>('0' + value / 100);
-        out[1] = static_cast<char>('0' + value / 10 % 10);
-        out[2] = static_cast<char>('0' + value % 10);
+        std::memcpy(out.data(), three_digits.data() + 3 * value, 3);
         return 3;
     }
     char digits[10];
@@ -84,18 +117,22 @@ bool split_phenotypes(std::span<char> text, std::span<std::string_view> phenotyp
     std::size_t i = 0;
     bool fits = true;
     while (i < n) {
-        if (!white(base[i])) {
-            // Never ahead of the reading, so the text can be its own target.
-            base[written++] = base[i++];
-        } else if (i + 1 < n && white(base[i + 1])) {
+        // A run of non-white characters moves down to the end of what is
+        // kept; never ahead of the reading, so the text is its own target.
+        for (char c; i < n && !white(c = base[i]); ++i)
+            base[written++] = c;
+        if (i == n)
+            break;
+        // base[i] is white: alone it joins, with another it separates.
+        if (i + 1 < n && white(base[i + 1])) {
             if (stored == phenotypes.size()) {
                 fits = false;
                 break;
             }
             phenotypes[stored++] = std::string_view(base + start, written - start);
             start = written;
-            while (i < n && white(base[i]))
-                ++i;
+            for (i += 2; i < n && white(base[i]); ++i) {
+            }
         } else {
             ++i;
         }
@@ -114,9 +151,16 @@ ped_line_status parse_ped_line(std::span<char> line, const ped_line_format& form
 {
     std::string_view text(line.data(), line.size());
     out.phenotype_count = 0;
-    if (text.find('\0') != std::string_view::npos)
+    // One look at each byte finds a NUL and the line feed; a line from a
+    // reader has its only line feed at its end.
+    std::size_t first_line_feed = first_nul_or_line_feed(text.data(), text.size());
+    if (first_line_feed == text.size())
+        first_line_feed = std::string_view::npos;
+    else if (text[first_line_feed] == '\0')
         return ped_line_status::holds_nul;
-    int converted = scan_ped_line(text, format.leading, format.trailing, out.scan);
+    else if (first_line_feed + 1 < text.size() && text.find('\0', first_line_feed) != std::string_view::npos)
+        return ped_line_status::holds_nul;
+    int converted = scan_ped_line(text, format.leading, format.trailing, out.scan, first_line_feed);
     out.phenotype_count = 0;
     if (converted == 0)
         return ped_line_status::blank;

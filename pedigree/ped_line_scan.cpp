@@ -6,7 +6,7 @@ namespace {
 
 bool white(char c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return ped_white_space(c);
 }
 
 struct cursor {
@@ -26,19 +26,14 @@ bool digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The value of a run of decimal digits; `overflow` when it passes 64 bits.
-uint64_t magnitude_of(std::string_view digits, bool& overflow)
+// The value of a run of more than 19 decimal digits; `overflow` when it
+// passes 64 bits.
+uint64_t long_magnitude(const char* digits, const char* end, bool& overflow)
 {
     uint64_t magnitude = 0;
     overflow = false;
-    // Up to 19 digits cannot pass 64 bits: no check on the common path.
-    if (digits.size() <= 19) {
-        for (char c : digits)
-            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-        return magnitude;
-    }
-    for (char c : digits) {
-        unsigned d = static_cast<unsigned>(c - '0');
+    for (; digits < end; ++digits) {
+        unsigned d = static_cast<unsigned>(*digits - '0');
         if (magnitude > (UINT64_MAX - d) / 10)
             overflow = true;
         else
@@ -47,29 +42,39 @@ uint64_t magnitude_of(std::string_view digits, bool& overflow)
     return magnitude;
 }
 
-// One " %ld": white space, an optional sign, at least one digit.
+// One " %ld": white space, an optional sign, at least one digit. The digits
+// are summed as they are found; up to 19 cannot pass 64 bits, so only a
+// longer run is summed again with checks.
 bool scan_number(cursor& c, int64_t& value, std::string_view& written)
 {
     c.skip_white();
-    const std::string_view text = c.text;
-    const std::size_t start = c.at;
-    std::size_t i = start;
+    const char* const begin = c.text.data();
+    const char* const end = begin + c.text.size();
+    const char* const start = begin + c.at;
+    const char* p = start;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const std::size_t digits = i;
-    while (i < text.size() && digit(text[i]))
-        ++i;
-    if (i == digits)
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    const char* const digits = p;
+    uint64_t magnitude = 0;
+    while (p < end && digit(*p)) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    if (p == digits)
         return false;
-    bool overflow = false;
-    uint64_t magnitude = magnitude_of(text.substr(digits, i - digits), overflow);
     const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
-    if (overflow || magnitude > limit)
+    if (p - digits > 19) {
+        bool overflow = false;
+        magnitude = long_magnitude(digits, p, overflow);
+        if (overflow)
+            magnitude = limit;
+    }
+    if (magnitude > limit)
         magnitude = limit;
     value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-    written = text.substr(start, i - start);
-    c.at = i;
+    written = std::string_view(start, static_cast<std::size_t>(p - start));
+    c.at = static_cast<std::size_t>(p - begin);
     return true;
 }
 
@@ -79,6 +84,12 @@ int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_sca
 {
     if (std::size_t nul = line.find('\0'); nul != std::string_view::npos)
         line = line.substr(0, nul);
+    return scan_ped_line(line, leading, trailing, out, line.find('\n'));
+}
+
+int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out,
+                  std::size_t first_line_feed)
+{
     cursor c{line};
     out.converted = 0;
     out.phenotypes = {};
@@ -99,7 +110,8 @@ int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_sca
         ++out.converted;
     }
     c.skip_white();
-    std::size_t end = line.find('\n', c.at);
+    // The white space skipped may have crossed the first line feed.
+    std::size_t end = first_line_feed >= c.at ? first_line_feed : line.find('\n', c.at);
     if (end == std::string_view::npos)
         end = line.size();
     if (c.at >= end)

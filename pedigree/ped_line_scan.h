@@ -11,6 +11,21 @@
 #include <cstdint>
 #include <string_view>
 
+// White space as isspace sees it in the C locale (blank, \t \n \v \f \r),
+// looked up in one load instead of two compares.
+inline constexpr std::array<bool, 256> ped_white_bytes = [] {
+    std::array<bool, 256> table{};
+    table[' '] = true;
+    for (int c = '\t'; c <= '\r'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    return table;
+}();
+
+inline bool ped_white_space(char c)
+{
+    return ped_white_bytes[static_cast<unsigned char>(c)];
+}
+
 struct ped_line_scan {
     // Fields converted, as the scan counts them (0 when nothing was).
     int converted = 0;
@@ -27,3 +42,7 @@ struct ped_line_scan {
 // Scans `leading` numbers, the sex character, `trailing` numbers and the
 // phenotype text. Returns the number of fields converted.
 int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out);
+// The same for a line that holds no NUL byte and whose first line feed is
+// at `first_line_feed` (npos: none), which the caller has found already.
+int scan_ped_line(std::string_view line, int leading, int trailing, ped_line_scan& out,
+                  std::size_t first_line_feed);

@@ -6,6 +6,9 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "dbase/dbf_record.h"
 #include "dbase/dbf_table.h"
@@ -143,9 +146,13 @@ bool fill_record(dbf_record& record, const columns& c, const person_source& pers
     record.set_field_at(c.sex, std::string_view(&sex, 1));
     std::string_view stored;
     for (int32_t i = 0; i < loci_of(person); ++i) {
-        if (!phenotype_value(person, i, binary, value, stored))
+        const auto locus = static_cast<std::size_t>(i);
+        // The plain text inline: the call is a tenth of a record's cost.
+        if (!binary[locus])
+            stored = person.phenotype(i).substr(0, 8);
+        else if (!phenotype_value(person, i, binary, value, stored))
             return false;
-        record.set_field_at(c.phenotype[static_cast<std::size_t>(i)], stored);
+        record.set_field_at(c.phenotype[locus], stored);
     }
     return true;
 }
@@ -155,7 +162,219 @@ int16_t write_failed(const file_handle& out, const char* what)
     return reporter.report(2, "%s: could not write %s\n", out.name_text(), what);
 }
 
+
+// Writes the header of `table` and a record for every person of the input,
+// which stands at its first person; then the count, and the file is cut
+// after the last record.
+int16_t fill_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table> table,
+                   bool new_header, person_source& person, const flags& binary)
+{
+    if (new_header && !table->write_header())
+        return write_failed(out, "the table header");
+    dbf_record record(*table);
+    const columns c(*table);
+    std::string value;
+    if (!table->go_to_record(1))
+        return write_failed(out, "record 1");
+    reporter.clear_last_code();
+    int32_t count = 0;
+    while (person.read()) {
+        if (!fill_record(record, c, person, binary, value))
+            return 0;
+        if (!table->write_record(record, 0))
+            return write_failed(out, ("record " + std::to_string(count + 1)).c_str());
+        ++count;
+    }
+    // A malformed line ends the reading as the end of the file does.
+    if (reporter.last_code() == 2)
+        return 0;
+    if (!table->write_record_count(count) || !table->truncate_after_record(count))
+        return write_failed(out, "the record count");
+    table.reset();
+    out.close();
+    in.close();
+    return 1;
+}
+
+// Holds the reporter from ending the program while a failure may still
+// have to take back what this run wrote.
+class exit_held {
+public:
+    exit_held() : exiting_(reporter.exiting()) { reporter.exit_off(); }
+    ~exit_held() { release(); }
+    exit_held(const exit_held&) = delete;
+    exit_held& operator=(const exit_held&) = delete;
+
+    void release()
+    {
+        if (exiting_)
+            reporter.exit_on();
+    }
+    // Ends the program as the report would have, when it was to.
+    int16_t end_after_report()
+    {
+        release();
+        if (exiting_)
+            std::exit(reporter.last_code());
+        return 0;
+    }
+
+private:
+    bool exiting_;
+};
+
+// A table file as it stood before this run, to be put back when the
+// conversion fails: removed when this run created it, else its bytes.
+struct table_backup {
+    // Larger field-less files are not kept: the check comes first for them.
+    static constexpr int64_t largest_kept = int64_t{1} << 20;
+
+    bool created = false;
+    std::vector<char> bytes;
+
+    // False when the file is too large to keep or cannot be read.
+    bool keep(const file_handle& out, bool was_created)
+    {
+        created = was_created;
+        if (created)
+            return true;
+        struct stat st{};
+        int fd = fileno(out.stream());
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_kept)
+            return false;
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        return ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    }
+
+    void restore(file_handle& out) const
+    {
+        std::string name = out.name_text();
+        if (created) {
+            out.close();
+            std::remove(name.c_str());
+            return;
+        }
+        // The stream's unwritten bytes go out on closing, so the old bytes
+        // are put back after it, through a second descriptor.
+        int fd = ::dup(fileno(out.stream()));
+        out.close();
+        if (fd < 0)
+            return;
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()))
+            static_cast<void>(::ftruncate(fd, static_cast<off_t>(bytes.size())));
+        ::close(fd);
+    }
+};
+
+// The size of the input when it is a regular file, so that it can be read
+// again and sampled at its end; -1 otherwise.
+int64_t regular_size(std::FILE* stream)
+{
+    struct stat st{};
+    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+// The columns that the first persons and those of the last stretch of the
+// input need. Pedigree numbers mostly grow through a file, so its end tends
+// to hold the longest identifiers. Only persons the input really holds are
+// taken, so the guess never exceeds what the whole input needs.
+table_plan sample_plan(std::FILE* stream, int16_t layout, int64_t size)
+{
+    constexpr int32_t first_persons = 1000;
+    constexpr int64_t last_stretch = int64_t{1} << 18;
+    table_plan plan;
+    bool is_person = false;
+    if (auto head = make_person_source(stream, layout)) {
+        for (int32_t n = 0; n < first_persons && head->next_quietly(is_person) && is_person; ++n)
+            plan.take(*head);
+    }
+    if (size > last_stretch && fseeko(stream, static_cast<off_t>(size - last_stretch), SEEK_SET) == 0) {
+        if (auto tail = make_person_source(stream, layout)) {
+            tail->skip_line();
+            while (tail->next_quietly(is_person))
+                if (is_person)
+                    plan.take(*tail);
+        }
+    }
+    return plan;
+}
+
+// A created table in one pass: the columns are guessed from a sample, and
+// the records are written as each line is checked. When a person needs
+// wider columns than the guess, or a write fails, the pass goes on checking
+// only and the table is then written again with the columns it learned, so
+// the table always equals that of checking first. A failed check puts the
+// table file back as it was.
+int16_t convert_speculating(file_handle& in, file_handle& out, person_source& person,
+                            int16_t layout, const flags& binary, const table_backup& backup,
+                            int64_t input_size)
+{
+    exit_held held;
+    const table_plan guess = sample_plan(in.stream(), layout, input_size);
+    auto fail = [&] {
+        backup.restore(out);
+        return held.end_after_report();
+    };
+    if (!person.rewind()) {
+        reporter.report(2, "%s: the input cannot be read a second time to build the table\n",
+                        in.name_text());
+        return fail();
+    }
+
+    auto table = std::make_unique<dbf_table>(out, 3, nullptr);
+    guess.add_fields(*table);
+    bool writing = table->write_header() != 0 && table->go_to_record(1) != 0;
+    dbf_record record(*table);
+    const columns c(*table);
+    std::string value;
+    std::string_view stored;
+    table_plan seen;
+    int32_t count = 0;
+    reporter.clear_last_code();
+    while (person.read() && reporter.last_code() == 0) {
+        seen.take(person);
+        writing = writing && guess.holds(seen);
+        if (writing) {
+            if (!fill_record(record, c, person, binary, value))
+                break;
+            writing = table->write_record(record, 0) != 0;
+            ++count;
+            continue;
+        }
+        bool converted = true;
+        for (int32_t i = 0; i < loci_of(person) && converted; ++i)
+            converted = phenotype_value(person, i, binary, value, stored);
+        if (!converted)
+            break;
+    }
+    if (reporter.last_code() != 0)
+        return fail();
+    if (writing && guess == seen) {
+        held.release();
+        if (!table->write_record_count(count) || !table->truncate_after_record(count))
+            return write_failed(out, "the record count");
+        table.reset();
+        out.close();
+        in.close();
+        return 1;
+    }
+    table.reset();
+    if (!person.rewind()) {
+        reporter.report(2, "%s: the input cannot be read a second time to build the table\n",
+                        in.name_text());
+        return fail();
+    }
+    held.release();
+    table = std::make_unique<dbf_table>(out, 3, nullptr);
+    seen.add_fields(*table);
+    return fill_table(in, out, std::move(table), true, person, binary);
+}
+
 } // namespace
+
+table_creation_kind table_creation = table_creation_kind::speculative;
 
 std::string table_file_name(const std::string& output_argument)
 {
@@ -189,40 +408,21 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return reporter.report(2, "%s: the table header does not hold together: %s\n",
                                    out.name_text(), problem->c_str());
         }
-        if (table->field_count() == 0) {
-            // A table without columns gets them from the input itself.
-            table_plan plan;
-            if (!plan_new_table(in, *person, binary, out, created, plan))
-                return 0;
-            table = std::make_unique<dbf_table>(out, 3, nullptr);
-            plan.add_fields(*table);
-            if (!table->write_header())
-                return write_failed(out, "the table header");
+        if (table->field_count() != 0)
+            return fill_table(in, out, std::move(table), false, *person, binary);
+        // A table without columns gets them from the input itself.
+        if (table_creation == table_creation_kind::speculative) {
+            int64_t input_size = regular_size(in.stream());
+            table_backup backup;
+            if (input_size >= 0 && backup.keep(out, created))
+                return convert_speculating(in, out, *person, input_layout, binary, backup, input_size);
         }
-
-        dbf_record record(*table);
-        const columns c(*table);
-        std::string value;
-        if (!table->go_to_record(1))
-            return write_failed(out, "record 1");
-        reporter.clear_last_code();
-        int32_t count = 0;
-        while (person->read()) {
-            if (!fill_record(record, c, *person, binary, value))
-                return 0;
-            if (!table->write_record(record, 0))
-                return write_failed(out, ("record " + std::to_string(count + 1)).c_str());
-            ++count;
-        }
-        // A malformed line ends the reading as the end of the file does.
-        if (reporter.last_code() == 2)
+        table_plan plan;
+        if (!plan_new_table(in, *person, binary, out, created, plan))
             return 0;
-        if (!table->write_record_count(count) || !table->truncate_after_record(count))
-            return write_failed(out, "the record count");
-        table.reset();
-        out.close();
-        in.close();
-        return 1;
+        table = std::make_unique<dbf_table>(out, 3, nullptr);
+        plan.add_fields(*table);
+        return fill_table(in, out, std::move(table), true, *person, binary);
     } catch (const std::bad_alloc&) {
         return reporter.report(8, nullptr);
     }

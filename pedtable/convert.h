@@ -11,6 +11,14 @@
 // stop of its last path component, with ".DBF".
 std::string table_file_name(const std::string& output_argument);
 
+// How a table without columns is made. `speculative` writes the records
+// while it checks the input, in one pass when the columns it guessed hold;
+// `check_first` checks every line, then writes. Both give the same table,
+// messages and codes; the second stays for comparing them, and is taken
+// anyway when the first could not put a failed run's table file back.
+enum class table_creation_kind : uint8_t { speculative, check_first };
+extern table_creation_kind table_creation;
+
 // Fills the table with one record per person of the input. 1 when the table
 // was written; when a failure was reported and the reporter returned, the
 // reporter's result.

@@ -21,6 +21,12 @@ public:
     bool read();
     // Back to the first person; false when the input cannot be read again.
     bool rewind() { return reader_.rewind(); }
+    // The next line that read() would not skip, without a report: false at
+    // the end of the input. `is_person` tells a person from a line that
+    // read() would report. For sampling the input.
+    bool next_quietly(bool& is_person);
+    // Drops the next line: a sample that starts inside one.
+    void skip_line();
 
     std::string_view id() const { return line_.id.text(); }
     std::string_view father_id() const { return line_.father_id.text(); }

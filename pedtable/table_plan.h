@@ -1,6 +1,6 @@
 #pragma once
 // The columns of a table that pedtable creates itself, measured over all
-// persons of the input before anything is written.
+// persons of the input.
 
 #include <cstdint>
 
@@ -16,6 +16,12 @@ struct table_plan {
     int32_t phenotype_columns = 0;
 
     void take(const person_source& person);
+    // Whether every person that `other` has taken fits these columns.
+    bool holds(const table_plan& other) const
+    {
+        return id_length >= other.id_length && phenotype_columns >= other.phenotype_columns;
+    }
+    bool operator==(const table_plan&) const = default;
     // ID, FATHER, MOTHER, SEX, PHE0 ... PHE(k-1).
     void add_fields(dbf_table& table) const;
 };

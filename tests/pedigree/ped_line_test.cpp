@@ -136,6 +136,14 @@ TEST(PedLine, AgreesWithTheReferenceOnATableOfLines)
         "1 3 1 2 1  A B  C D\r\rE \n",
         "1 3 1 2 1  " + std::string(45, 'a') + " b  c\n",
         std::string("1 3 1 2 1  A\0B  C\n", 18),
+        // The white space before a field or the phenotypes may cross a line
+        // feed; the phenotypes end at the first one after their start.
+        "1 3\n 1 2 1  AB\n",
+        "1 3 1 2 1\n  AB  CD\n",
+        "1 3 1 2 1  AB\nCD\n",
+        std::string("1 3 1 2 1  AB\nC\0D\n", 19),
+        std::string("1 3 1 2 1  AB  CD  EF  GH\0\n", 28),
+        "1 3 1 2 1  AB  CD  EF  GH  IJ  KL  MN  OP  QR  ST  UV  WX\n",
         "1 3 1 2 4 5 6 F 9  AB  CD\n",
         "1 3 1 2 4 5 6 F 99999999999  AB\n",
         phenotypes_line(100),
@@ -153,7 +161,7 @@ TEST(PedLine, AgreesWithTheReferenceOnATableOfLines)
 std::string random_line(std::mt19937& random)
 {
     const std::vector<std::string> numbers = {"1", "0", "-5", "12", "1000", "+7", "2147483648", "-2147483649", "x", ""};
-    const std::vector<std::string> gaps = {" ", "  ", "\t", " \t ", ""};
+    const std::vector<std::string> gaps = {" ", "  ", "\t", " \t ", "", " \n "};
     const std::string phenotype_characters = "12ab  \t\t\r\v\f";
     auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
     std::string line = pick(gaps);
@@ -165,6 +173,12 @@ std::string random_line(std::mt19937& random)
         line.push_back(phenotype_characters[random() % phenotype_characters.size()]);
     if (random() % 4 != 0)
         line += random() % 2 ? "\n" : "\r\n";
+    // Now and then a line feed or a NUL inside: the scan must find the first
+    // of each wherever it lies.
+    if (random() % 8 == 0 && !line.empty())
+        line.insert(random() % line.size(), 1, '\n');
+    if (random() % 16 == 0 && !line.empty())
+        line.insert(random() % line.size(), 1, '\0');
     return line;
 }
 

@@ -1,0 +1,11 @@
+// pedtable as it was before the one-pass creation of tables: every line is
+// checked before a created table is written. The creation test compares
+// the real program against it.
+#include "pedtable/convert.h"
+#include "pedtable/pedtable_main.h"
+
+int main(int argc, char** argv)
+{
+    table_creation = table_creation_kind::check_first;
+    return pedtable_main(argc, argv);
+}
