@@ -114,24 +114,46 @@ bool pre_pass(const file_handle& in, person_source& person, const flags& binary,
     return true;
 }
 
+// Holds the reporter from ending the program while a failure may still
+// have to take back what this run wrote.
+class exit_held {
+public:
+    exit_held() : exiting_(reporter.exiting()) { reporter.exit_off(); }
+    ~exit_held() { release(); }
+    exit_held(const exit_held&) = delete;
+    exit_held& operator=(const exit_held&) = delete;
+
+    void release()
+    {
+        if (exiting_)
+            reporter.exit_on();
+    }
+    // Ends the program as the report would have, when it was to.
+    int16_t end_after_report()
+    {
+        release();
+        if (exiting_)
+            std::exit(reporter.last_code());
+        return 0;
+    }
+
+private:
+    bool exiting_;
+};
+
 // Runs the pre-pass with the reporter held from ending the program, so that
 // a failure can first take back a table file that this run created.
 bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
                     file_handle& out, bool created, table_plan& plan)
 {
-    bool exiting = reporter.exiting();
-    reporter.exit_off();
-    bool ok = pre_pass(in, person, binary, plan);
-    if (exiting)
-        reporter.exit_on();
-    if (ok)
+    exit_held held;
+    if (pre_pass(in, person, binary, plan))
         return true;
     std::string name = out.name_text();
     out.close();
     if (created)
         std::remove(name.c_str());
-    if (exiting)
-        std::exit(reporter.last_code());
+    held.end_after_report();
     return false;
 }
 
@@ -195,33 +217,6 @@ int16_t fill_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table>
     in.close();
     return 1;
 }
-
-// Holds the reporter from ending the program while a failure may still
-// have to take back what this run wrote.
-class exit_held {
-public:
-    exit_held() : exiting_(reporter.exiting()) { reporter.exit_off(); }
-    ~exit_held() { release(); }
-    exit_held(const exit_held&) = delete;
-    exit_held& operator=(const exit_held&) = delete;
-
-    void release()
-    {
-        if (exiting_)
-            reporter.exit_on();
-    }
-    // Ends the program as the report would have, when it was to.
-    int16_t end_after_report()
-    {
-        release();
-        if (exiting_)
-            std::exit(reporter.last_code());
-        return 0;
-    }
-
-private:
-    bool exiting_;
-};
 
 // A table file as it stood before this run, to be put back when the
 // conversion fails: removed when this run created it, else its bytes.
