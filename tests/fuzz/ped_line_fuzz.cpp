@@ -44,7 +44,7 @@ void check_scanner(const std::string& line, bool ppd)
         std::abort();
 }
 
-// The phenotype rule as written: a white-space character followed by
+// The phenotype rule, character by character: a white-space character followed by
 // another ends the token, a single one is dropped.
 std::vector<std::string> reference_split(const std::string& text)
 {
