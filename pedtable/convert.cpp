@@ -90,6 +90,15 @@ bool open_table(file_handle& out, const std::string& name, bool& created)
     return true;
 }
 
+// Goes back to the first person for another pass; a pipe cannot.
+bool rewind_input(const file_handle& in, person_source& person)
+{
+    if (person.rewind())
+        return true;
+    reporter.report(2, "%s: the input cannot be read a second time to build the table\n", in.name_text());
+    return false;
+}
+
 // Reads every person once and checks each line and binary code before
 // anything is written, measuring the columns on the way. The first report
 // ends the pass, as it would end the program.
@@ -106,9 +115,7 @@ bool pre_pass(const file_handle& in, person_source& person, const flags& binary,
     }
     if (reporter.last_code() != 0)
         return false;
-    if (!person.rewind()) {
-        reporter.report(2, "%s: the input cannot be read a second time to build the table\n",
-                        in.name_text());
+    if (!rewind_input(in, person)) {
         return false;
     }
     return true;
@@ -185,6 +192,18 @@ int16_t write_failed(const file_handle& out, const char* what)
 }
 
 
+// Sets the record count, cuts the file after the last record and closes
+// both files: the end of every conversion that succeeded.
+int16_t finish_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table> table, int32_t count)
+{
+    if (!table->write_record_count(count) || !table->truncate_after_record(count))
+        return write_failed(out, "the record count");
+    table.reset();
+    out.close();
+    in.close();
+    return 1;
+}
+
 // Writes the header of `table` and a record for every person of the input,
 // which stands at its first person; then the count, and the file is cut
 // after the last record.
@@ -210,12 +229,7 @@ int16_t fill_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table>
     // A malformed line ends the reading as the end of the file does.
     if (reporter.last_code() == 2)
         return 0;
-    if (!table->write_record_count(count) || !table->truncate_after_record(count))
-        return write_failed(out, "the record count");
-    table.reset();
-    out.close();
-    in.close();
-    return 1;
+    return finish_table(in, out, std::move(table), count);
 }
 
 // A table file as it stood before this run, to be put back when the
@@ -312,9 +326,7 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
         backup.restore(out);
         return held.end_after_report();
     };
-    if (!person.rewind()) {
-        reporter.report(2, "%s: the input cannot be read a second time to build the table\n",
-                        in.name_text());
+    if (!rewind_input(in, person)) {
         return fail();
     }
 
@@ -348,17 +360,10 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
         return fail();
     if (writing && guess == seen) {
         held.release();
-        if (!table->write_record_count(count) || !table->truncate_after_record(count))
-            return write_failed(out, "the record count");
-        table.reset();
-        out.close();
-        in.close();
-        return 1;
+        return finish_table(in, out, std::move(table), count);
     }
     table.reset();
-    if (!person.rewind()) {
-        reporter.report(2, "%s: the input cannot be read a second time to build the table\n",
-                        in.name_text());
+    if (!rewind_input(in, person)) {
         return fail();
     }
     held.release();

@@ -10,32 +10,33 @@ person_source::person_source(std::FILE* input, int16_t layout)
 {
 }
 
-bool person_source::read()
+ped_line_status person_source::next_line()
 {
     std::span<char> text;
     ped_line_status status = ped_line_status::blank;
     while (status == ped_line_status::blank) {
         if (!reader_.next(text))
-            return false;
+            return ped_line_status::blank;
         status = parse_ped_line(text, format_, line_);
     }
+    return status;
+}
+
+bool person_source::read()
+{
+    ped_line_status status = next_line();
     if (status == ped_line_status::person)
         return true;
-    report_ped_line(status, line_, format_);
+    if (status != ped_line_status::blank)
+        report_ped_line(status, line_, format_);
     return false;
 }
 
 bool person_source::next_quietly(bool& is_person)
 {
-    std::span<char> text;
-    ped_line_status status = ped_line_status::blank;
-    while (status == ped_line_status::blank) {
-        if (!reader_.next(text))
-            return false;
-        status = parse_ped_line(text, format_, line_);
-    }
+    ped_line_status status = next_line();
     is_person = status == ped_line_status::person;
-    return true;
+    return status != ped_line_status::blank;
 }
 
 void person_source::skip_line()

@@ -36,6 +36,9 @@ public:
     std::string_view phenotype(int32_t index) const { return line_.phenotypes[static_cast<std::size_t>(index)]; }
 
 private:
+    // The next line that is not skipped; blank at the end of the input.
+    ped_line_status next_line();
+
     line_reader reader_;
     const ped_line_format& format_;
     ped_line line_;
