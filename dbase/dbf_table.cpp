@@ -1,11 +1,13 @@
 #include "dbase/dbf_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +187,37 @@ int16_t dbf_table::write_record(const dbf_record& record, int32_t record_number)
     io_ = io_kind::writing;
     ++current_record_;
     return 1;
+}
+
+int32_t dbf_table::write_records(std::span<const char> records, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    const std::size_t size = records.size() / static_cast<std::size_t>(count);
+    if (size != record_length() || !position_at(current_record_, io_kind::writing))
+        return 0;
+    std::FILE* f = data_file_.stream();
+    io_ = io_kind::unknown;
+    // Pieces smaller than the stream's buffer fill and flush it at the same
+    // bytes as one record at a time, so a failing write stops at the same
+    // record; one large write would bypass the buffer.
+    const std::size_t buffer = __fbufsize(f);
+    const std::size_t piece = buffer >= 2 ? buffer / 2 : 1;
+    std::size_t written = 0;
+    while (written < records.size()) {
+        std::size_t n = std::min(piece, records.size() - written);
+        std::size_t put = std::fwrite(records.data() + written, 1, n, f);
+        written += put;
+        if (put != n)
+            break;
+    }
+    const auto whole = static_cast<int32_t>(written / size);
+    if (whole == count) {
+        io_position_ += static_cast<int64_t>(written);
+        io_ = io_kind::writing;
+    }
+    current_record_ += whole;
+    return whole;
 }
 
 int16_t dbf_table::read_record(dbf_record& record, int32_t record_number)

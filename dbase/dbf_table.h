@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ public:
     // record moves on by one. Neither touches the header's record count.
     int16_t write_record(const dbf_record& record, int32_t record_number);
     int16_t read_record(dbf_record& record, int32_t record_number);
+    // Writes `count` records laid out one after another in `records`, each
+    // as long as a dbf_record of this table, from the current record on,
+    // as that many calls of write_record would. The records written whole.
+    int32_t write_records(std::span<const char> records, int32_t count);
 
     // Writes the record count into bytes 4-7 of the file (and the image).
     int16_t write_record_count(int32_t count);

@@ -13,6 +13,8 @@
 #include "dbase/dbf_record.h"
 #include "dbase/dbf_table.h"
 #include "pedtable/binary_code.h"
+#include "pedtable/parallel_conversion.h"
+#include "pedtable/person_record.h"
 #include "pedtable/person_source.h"
 #include "pedtable/table_plan.h"
 #include "pedtable/update_stream.h"
@@ -22,56 +24,16 @@
 
 namespace {
 
-using flags = std::array<uint8_t, max_loci>;
+using flags = binary_flags;
 
-// Field indexes of the converter's columns, looked up once per table so
-// that no record pays for a search by name; -1 where the table lacks one.
-struct columns {
-    explicit columns(dbf_table& table)
-    {
-        dbf_field_list& f = table.fields();
-        id = f.find("ID");
-        father = f.find("FATHER");
-        mother = f.find("MOTHER");
-        sex = f.find("SEX");
-        for (int32_t i = 0; i < max_loci; ++i)
-            phenotype[static_cast<std::size_t>(i)] = f.find("PHE" + std::to_string(i));
-    }
-    int32_t id, father, mother, sex;
-    std::array<int32_t, max_loci> phenotype{};
-};
-
-int32_t loci_of(const person_source& person)
+// Converts the person's binary codes without a record; false when one
+// cannot be, which has been reported then.
+bool check_person(const person_source& person, const flags& binary)
 {
-    return std::min(person.phenotype_count(), max_loci);
-}
-
-// The value stored for locus i (in `value` for a binary code); false when
-// a binary code cannot be converted, which has been reported then.
-bool phenotype_value(const person_source& person, int32_t i, const flags& binary,
-                     std::string& value, std::string_view& stored)
-{
-    std::string_view text = person.phenotype(i);
-    if (!binary[static_cast<std::size_t>(i)]) {
-        stored = text.substr(0, 8);
+    binary_code_result code;
+    if (check_binary_codes(person.line(), binary, code))
         return true;
-    }
-    binary_code_result r = convert_binary_code(text);
-    switch (r.status) {
-    case binary_code_result::outcome::converted:
-        value = std::move(r.value);
-        stored = value;
-        return true;
-    case binary_code_result::outcome::too_many_alleles:
-        report_error(4, "Too many alleles in binary code to convert");
-        return false;
-    case binary_code_result::outcome::allele_too_high:
-        reporter.report(4, "Allele %d in the binary code of person %.*s cannot be converted: "
-                           "alleles above %d have no character\n",
-                        r.allele, static_cast<int>(person.id().size()), person.id().data(),
-                        highest_binary_allele);
-        return false;
-    }
+    report_binary_code(code, person.id());
     return false;
 }
 
@@ -84,8 +46,10 @@ bool open_table(file_handle& out, const std::string& name, bool& created)
         reporter.report(2, "Could not open file %s\n", name.c_str());
         return false;
     }
-    // Records go out in large blocks.
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    // Records go out in large blocks. The C library takes the size only
+    // with a buffer; the table is closed before the conversion returns.
+    static std::array<char, std::size_t{1} << 16> buffer;
+    std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size());
     out.attach(stream, name);
     return true;
 }
@@ -102,15 +66,19 @@ bool rewind_input(const file_handle& in, person_source& person)
 // Reads every person once and checks each line and binary code before
 // anything is written, measuring the columns on the way. The first report
 // ends the pass, as it would end the program.
-bool pre_pass(const file_handle& in, person_source& person, const flags& binary, table_plan& plan)
+bool pre_pass(const file_handle& in, person_source& person, const flags& binary, table_plan& plan,
+              parallel_conversion* parallel)
 {
     reporter.clear_last_code();
-    std::string value;
-    std::string_view stored;
-    while (person.read() && reporter.last_code() == 0) {
-        for (int32_t i = 0; i < loci_of(person); ++i)
-            if (!phenotype_value(person, i, binary, value, stored))
-                return false;
+    if (parallel != nullptr) {
+        parallel_conversion::outcome o = parallel->check();
+        if (o.reported)
+            return false;
+        plan.take(o.seen);
+    }
+    while (parallel == nullptr && person.read() && reporter.last_code() == 0) {
+        if (!check_person(person, binary))
+            return false;
         plan.take(person);
     }
     if (reporter.last_code() != 0)
@@ -151,10 +119,10 @@ private:
 // Runs the pre-pass with the reporter held from ending the program, so that
 // a failure can first take back a table file that this run created.
 bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
-                    file_handle& out, bool created, table_plan& plan)
+                    file_handle& out, bool created, table_plan& plan, parallel_conversion* parallel)
 {
     exit_held held;
-    if (pre_pass(in, person, binary, plan))
+    if (pre_pass(in, person, binary, plan, parallel))
         return true;
     std::string name = out.name_text();
     out.close();
@@ -164,26 +132,13 @@ bool plan_new_table(const file_handle& in, person_source& person, const flags& b
     return false;
 }
 
-bool fill_record(dbf_record& record, const columns& c, const person_source& person,
-                 const flags& binary, std::string& value)
+bool fill_record(dbf_record& record, const record_columns& c, const person_source& person,
+                 const flags& binary, binary_code_result& code)
 {
-    record.blank();
-    record.set_field_at(c.id, person.id());
-    record.set_field_at(c.father, person.father_id());
-    record.set_field_at(c.mother, person.mother_id());
-    char sex = person.sex();
-    record.set_field_at(c.sex, std::string_view(&sex, 1));
-    std::string_view stored;
-    for (int32_t i = 0; i < loci_of(person); ++i) {
-        const auto locus = static_cast<std::size_t>(i);
-        // The plain text inline: the call is a tenth of a record's cost.
-        if (!binary[locus])
-            stored = person.phenotype(i).substr(0, 8);
-        else if (!phenotype_value(person, i, binary, value, stored))
-            return false;
-        record.set_field_at(c.phenotype[locus], stored);
-    }
-    return true;
+    if (fill_person_record(record, c, person.line(), binary, code))
+        return true;
+    report_binary_code(code, person.id());
+    return false;
 }
 
 int16_t write_failed(const file_handle& out, const char* what)
@@ -208,19 +163,27 @@ int16_t finish_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_tabl
 // which stands at its first person; then the count, and the file is cut
 // after the last record.
 int16_t fill_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table> table,
-                   bool new_header, person_source& person, const flags& binary)
+                   bool new_header, person_source& person, const flags& binary, parallel_conversion* parallel)
 {
     if (new_header && !table->write_header())
         return write_failed(out, "the table header");
     dbf_record record(*table);
-    const columns c(*table);
-    std::string value;
+    const record_columns c(*table);
+    binary_code_result code;
     if (!table->go_to_record(1))
         return write_failed(out, "record 1");
     reporter.clear_last_code();
     int32_t count = 0;
+    if (parallel != nullptr) {
+        parallel_conversion::outcome o = parallel->fill(*table);
+        if (o.write_failed)
+            return write_failed(out, ("record " + std::to_string(o.count + 1)).c_str());
+        if (o.reported)
+            return 0;
+        return finish_table(in, out, std::move(table), o.count);
+    }
     while (person.read()) {
-        if (!fill_record(record, c, person, binary, value))
+        if (!fill_record(record, c, person, binary, code))
             return 0;
         if (!table->write_record(record, 0))
             return write_failed(out, ("record " + std::to_string(count + 1)).c_str());
@@ -318,7 +281,7 @@ table_plan sample_plan(std::FILE* stream, int16_t layout, int64_t size)
 // table file back as it was.
 int16_t convert_speculating(file_handle& in, file_handle& out, person_source& person,
                             int16_t layout, const flags& binary, const table_backup& backup,
-                            int64_t input_size)
+                            int64_t input_size, parallel_conversion* parallel)
 {
     exit_held held;
     const table_plan guess = sample_plan(in.stream(), layout, input_size);
@@ -334,26 +297,28 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
     guess.add_fields(*table);
     bool writing = table->write_header() != 0 && table->go_to_record(1) != 0;
     dbf_record record(*table);
-    const columns c(*table);
-    std::string value;
-    std::string_view stored;
+    const record_columns c(*table);
+    binary_code_result code;
     table_plan seen;
     int32_t count = 0;
     reporter.clear_last_code();
-    while (person.read() && reporter.last_code() == 0) {
+    if (parallel != nullptr) {
+        parallel_conversion::outcome o = parallel->speculate(*table, guess, writing);
+        writing = o.written;
+        seen = o.seen;
+        count = o.count;
+    }
+    while (parallel == nullptr && person.read() && reporter.last_code() == 0) {
         seen.take(person);
         writing = writing && guess.holds(seen);
         if (writing) {
-            if (!fill_record(record, c, person, binary, value))
+            if (!fill_record(record, c, person, binary, code))
                 break;
             writing = table->write_record(record, 0) != 0;
             ++count;
             continue;
         }
-        bool converted = true;
-        for (int32_t i = 0; i < loci_of(person) && converted; ++i)
-            converted = phenotype_value(person, i, binary, value, stored);
-        if (!converted)
+        if (!check_person(person, binary))
             break;
     }
     if (reporter.last_code() != 0)
@@ -369,7 +334,7 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
     held.release();
     table = std::make_unique<dbf_table>(out, 3, nullptr);
     seen.add_fields(*table);
-    return fill_table(in, out, std::move(table), true, person, binary);
+    return fill_table(in, out, std::move(table), true, person, binary, parallel);
 }
 
 } // namespace
@@ -403,26 +368,29 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             }
             return reporter.report(8, nullptr);
         }
+        std::unique_ptr<parallel_conversion> parallel =
+            parallel_conversion::open(in.stream(), input_layout, binary, parallel_settings::from_environment());
 
         if (auto problem = table->layout_problem()) {
             return reporter.report(2, "%s: the table header does not hold together: %s\n",
                                    out.name_text(), problem->c_str());
         }
         if (table->field_count() != 0)
-            return fill_table(in, out, std::move(table), false, *person, binary);
+            return fill_table(in, out, std::move(table), false, *person, binary, parallel.get());
         // A table without columns gets them from the input itself.
         if (table_creation == table_creation_kind::speculative) {
             int64_t input_size = regular_size(in.stream());
             table_backup backup;
             if (input_size >= 0 && backup.keep(out, created))
-                return convert_speculating(in, out, *person, input_layout, binary, backup, input_size);
+                return convert_speculating(in, out, *person, input_layout, binary, backup, input_size,
+                                           parallel.get());
         }
         table_plan plan;
-        if (!plan_new_table(in, *person, binary, out, created, plan))
+        if (!plan_new_table(in, *person, binary, out, created, plan, parallel.get()))
             return 0;
         table = std::make_unique<dbf_table>(out, 3, nullptr);
         plan.add_fields(*table);
-        return fill_table(in, out, std::move(table), true, *person, binary);
+        return fill_table(in, out, std::move(table), true, *person, binary, parallel.get());
     } catch (const std::bad_alloc&) {
         return reporter.report(8, nullptr);
     }

@@ -34,6 +34,8 @@ public:
     char sex() const { return line_.sex; }
     int32_t phenotype_count() const { return line_.phenotype_count; }
     std::string_view phenotype(int32_t index) const { return line_.phenotypes[static_cast<std::size_t>(index)]; }
+    // The person as its line was taken apart.
+    const ped_line& line() const { return line_; }
 
 private:
     // The next line that is not skipped; blank at the end of the input.

@@ -6,6 +6,7 @@
 
 class dbf_table;
 class person_source;
+struct ped_line;
 
 struct table_plan {
     // ID, FATHER and MOTHER share one length: the longest identifier.
@@ -16,6 +17,9 @@ struct table_plan {
     int32_t phenotype_columns = 0;
 
     void take(const person_source& person);
+    void take(const ped_line& person);
+    // Columns wide enough for the persons of both plans.
+    void take(const table_plan& other);
     // Whether every person that `other` has taken fits these columns.
     bool holds(const table_plan& other) const
     {

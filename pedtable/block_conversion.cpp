@@ -1,0 +1,95 @@
+#include "pedtable/block_conversion.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The next line of `text` from `at`, as the line reader gives it: its line
+// feed kept, a carriage return right before it dropped.
+bool next_line(std::span<char> text, std::size_t& at, std::span<char>& line)
+{
+    if (at == text.size())
+        return false;
+    char* start = text.data() + at;
+    std::size_t rest = text.size() - at;
+    const void* lf = std::memchr(start, '\n', rest);
+    std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1 : rest;
+    at += length;
+    if (length >= 2 && start[length - 1] == '\n' && start[length - 2] == '\r') {
+        start[length - 2] = '\n';
+        --length;
+    }
+    line = std::span<char>(start, length);
+    return true;
+}
+
+void take_person(const ped_line& person, const block_recipe& recipe, converted_block& out)
+{
+    out.plan.take(person);
+    if (out.fitting == out.persons && recipe.limit.holds(out.plan))
+        ++out.fitting;
+    ++out.persons;
+}
+
+void convert_lines(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
+                   converted_block& out)
+{
+    const std::size_t record_size = record != nullptr ? record->bytes().size() : 0;
+    std::size_t at = 0;
+    std::span<char> line;
+    while (next_line(text, at, line)) {
+        ped_line_status status = parse_ped_line(line, *recipe.format, person);
+        if (status == ped_line_status::blank)
+            continue;
+        if (status != ped_line_status::person) {
+            out.failed = converted_block::failure::line;
+            out.status = status;
+            out.line = person;
+            return;
+        }
+        bool converted = record != nullptr ? fill_person_record(*record, *recipe.columns, person, *recipe.binary, out.code)
+                                           : check_binary_codes(person, *recipe.binary, out.code);
+        if (!converted) {
+            out.failed = converted_block::failure::binary_code;
+            out.person_id.assign(person.id.text());
+            return;
+        }
+        if (record != nullptr)
+            std::memcpy(out.records.extend(record_size), record->bytes().data(), record_size);
+        take_person(person, recipe, out);
+    }
+}
+
+} // namespace
+
+void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
+                   converted_block& out)
+{
+    out.records.clear();
+    out.persons = 0;
+    out.fitting = 0;
+    out.plan = table_plan{};
+    out.failed = converted_block::failure::none;
+    try {
+        convert_lines(text, recipe, record, person, out);
+    } catch (const std::bad_alloc&) {
+        out.failed = converted_block::failure::memory;
+    }
+}
+
+void report_block_failure(const converted_block& block, const ped_line_format& format)
+{
+    switch (block.failed) {
+    case converted_block::failure::none:
+        break;
+    case converted_block::failure::line:
+        report_ped_line(block.status, block.line, format);
+        break;
+    case converted_block::failure::binary_code:
+        report_binary_code(block.code, block.person_id);
+        break;
+    case converted_block::failure::memory:
+        throw std::bad_alloc();
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The persons of one block of whole lines, taken apart and put into
+// records as the one pass does it, without a report: a block stops at its
+// first failure, which the caller reports when it reaches that block in
+// input order. Safe to run on several blocks at once, one per thread.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "dbase/dbf_record.h"
+#include "pedigree/ped_line.h"
+#include "pedtable/block_reader.h"
+#include "pedtable/person_record.h"
+#include "pedtable/table_plan.h"
+
+// What every block of one pass is converted with.
+struct block_recipe {
+    const ped_line_format* format = nullptr;
+    const binary_flags* binary = nullptr;
+    // The records' layout; none when the pass only checks the persons.
+    const record_columns* columns = nullptr;
+    const dbf_record* blank_record = nullptr;
+    // The columns the records are laid out for: `fitting` counts the
+    // persons before the first that needs wider ones.
+    table_plan limit{255, ped_line::max_phenotypes};
+};
+
+struct converted_block {
+    enum class failure : uint8_t { none, line, binary_code, memory };
+
+    // The records of the persons before the failure, one after another.
+    byte_buffer records;
+    // Persons taken before the failure, and how many of them fit the limit
+    // before the first that does not.
+    int32_t persons = 0;
+    int32_t fitting = 0;
+    // The columns these persons need.
+    table_plan plan;
+
+    failure failed = failure::none;
+    // For failure::line: the line's status and the line as taken apart
+    // (its texts point into the block).
+    ped_line_status status = ped_line_status::person;
+    ped_line line;
+    // For failure::binary_code.
+    binary_code_result code;
+    std::string person_id;
+};
+
+// Converts the lines of `text`, which are changed in place as the one pass
+// changes its lines.
+void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
+                   converted_block& out);
+
+// Reports the block's failure as the one pass would have when reaching it;
+// a lack of memory is thrown as std::bad_alloc, as there.
+void report_block_failure(const converted_block& block, const ped_line_format& format);

@@ -1,0 +1,78 @@
+#pragma once
+// The conversion spread over threads: the input is cut into blocks of whole
+// lines, worker threads take the persons of each block apart and fill
+// their records, and this thread writes the records in input order and
+// reports the first failure in input order, exactly as the one pass does.
+// A fixed number of blocks is in flight, so memory stays bounded.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "pedigree/ped_line.h"
+#include "pedtable/person_record.h"
+#include "pedtable/table_plan.h"
+
+class dbf_table;
+
+struct parallel_settings {
+    // Threads that convert blocks; 1 means the one pass.
+    int threads = 1;
+    // Input bytes per block; 0 chooses by the record length.
+    std::size_t block_bytes = 0;
+
+    static constexpr int most_threads = 64;
+    static constexpr int default_most_threads = 8;
+    static constexpr std::size_t largest_block = std::size_t{1} << 19;
+
+    // PEDTABLE_THREADS (a whole number from 1 to most_threads), else the
+    // processors this process may run on, at most default_most_threads;
+    // PEDTABLE_BLOCK_BYTES sets the block size, for tests.
+    static parallel_settings from_environment();
+    // Inputs smaller than this are read in one pass.
+    std::size_t least_input() const { return 2 * (block_bytes != 0 ? block_bytes : largest_block); }
+};
+
+class parallel_conversion {
+public:
+    // None when the input is better read in one pass: one thread, an input
+    // that cannot be read ahead (not a regular file), or a small one.
+    static std::unique_ptr<parallel_conversion> open(std::FILE* input, int16_t layout, const binary_flags& binary,
+                                                     const parallel_settings& settings);
+
+    struct outcome {
+        // Persons converted; for fill and speculate, records written.
+        int32_t count = 0;
+        // A failure of the input was reported (the reporter returned).
+        bool reported = false;
+        // Writing record count + 1 failed; nothing was reported.
+        bool write_failed = false;
+        // The columns that the persons read need.
+        table_plan seen;
+        // speculate: every person was written.
+        bool written = false;
+    };
+
+    // Each pass reads the input from where its stream stands to its end.
+
+    // A record for every person from the table's current record on.
+    outcome fill(dbf_table& table);
+    // Every person checked and measured; nothing written.
+    outcome check();
+    // Records laid out for `guess` while every person so far fits it and
+    // every write succeeds (`writing` says whether the first may be
+    // written); every person checked and measured.
+    outcome speculate(dbf_table& table, const table_plan& guess, bool writing);
+
+    parallel_conversion(std::FILE* input, const ped_line_format& format, const binary_flags& binary,
+                        const parallel_settings& settings);
+
+private:
+    class pipeline;
+
+    std::FILE* input_;
+    const ped_line_format& format_;
+    const binary_flags& binary_;
+    parallel_settings settings_;
+};
