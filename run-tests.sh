@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite twice: once as built for
 # use (warnings are errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Benchmarks are built, not run.
+# UndefinedBehaviorSanitizer; then pedtable's threaded conversion under
+# ThreadSanitizer. Benchmarks are built, not run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -38,6 +39,11 @@ run_suite build -DLINKAGE_TESTS=ON -DLINKAGE_BENCHMARKS=ON
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-sanitize -DLINKAGE_SANITIZE=ON -DLINKAGE_TESTS=ON -DLINKAGE_BENCHMARKS=OFF
+echo "== pedtable on threads against the one pass, under ThreadSanitizer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINKAGE_TSAN=ON -DLINKAGE_TESTS=ON \
+  -DLINKAGE_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target pedtable
+(cd build-tsan && ctest --output-on-failure --timeout 600 -R '^pedtable\.threads_match_one_pass$')
 if [ -x tests/fuzz/run-fuzzers.sh ]; then
   echo "== fuzz every reader for a bounded time"
   tests/fuzz/run-fuzzers.sh

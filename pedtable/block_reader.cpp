@@ -30,7 +30,7 @@ bool block_reader::next(byte_buffer& block)
     std::memcpy(block.extend(carry_.size()), carry_.data(), carry_.size());
     carry_.clear();
     if (at_end_)
-        return block.size() != 0;
+        return false;
     std::size_t searched = 0;
     for (;;) {
         if (!read_more(block)) {

@@ -51,7 +51,7 @@ private:
 
     std::FILE* stream_;
     std::size_t block_size_;
-    // The start of a line read with the block before.
+    // The start of a line read with the block before; empty at the end.
     std::vector<char> carry_;
     bool at_end_ = false;
 };

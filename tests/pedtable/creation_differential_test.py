@@ -107,7 +107,7 @@ CASES = [
 ]
 
 
-def run(program, work, case):
+def run(program, work, case, env=None):
     title, name, data, switches, before = case
     os.makedirs(work)
     with open(os.path.join(work, name), 'wb') as f:
@@ -116,7 +116,8 @@ def run(program, work, case):
         with open(os.path.join(work, 'out.DBF'), 'wb') as f:
             f.write(before)
     result = subprocess.run([program, name, 'out'] + switches, cwd=work, stdin=subprocess.DEVNULL,
-                            capture_output=True, start_new_session=True, timeout=60)
+                            capture_output=True, start_new_session=True, timeout=120,
+                            env=dict(os.environ, **(env or {})))
     return result.returncode, result.stdout, result.stderr, files(work)
 
 
