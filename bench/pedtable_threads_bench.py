@@ -15,22 +15,14 @@ thread, for comparing the one pass.
 
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def generate(path, persons):
-    rng = random.Random(1)
-    with open(path, 'w') as f:
-        for n in range(persons):
-            ped, per = n // 1000 + 1, n % 1000 + 1
-            fa, mo = (0, 0) if per < 3 else (1, 2)
-            phen = '  '.join('%d %d' % (rng.randint(1, 9), rng.randint(1, 9)) for _ in range(10))
-            f.write('%4d %4d %4d %4d %d  %s\n' % (ped, per, fa, mo, 1 + per % 2, phen))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pedtable_bench import generate  # noqa: E402
 
 
 def measured(argv, cwd, env):
