@@ -27,7 +27,8 @@ bool block_reader::read_more(byte_buffer& block)
 bool block_reader::next(byte_buffer& block)
 {
     block.clear();
-    std::memcpy(block.extend(carry_.size()), carry_.data(), carry_.size());
+    if (!carry_.empty())
+        std::memcpy(block.extend(carry_.size()), carry_.data(), carry_.size());
     carry_.clear();
     if (at_end_)
         return false;
