@@ -27,7 +27,7 @@ bool parse_record(const std::string& line, tarvik_person& record)
 {
     std::FILE* stream = fmemopen(const_cast<char*>(line.data()), line.size(), "r");
     if (stream == nullptr)
-        return reporter.report(8, "Out of memory in read_families()") != 0;
+        return reporter.report(report_code::out_of_memory, "Out of memory in read_families()") != 0;
     file_handle handle;
     handle.attach(stream, "record");
     return record.input(handle) != 0;
@@ -46,7 +46,7 @@ bool same_markers(const std::string& where, const tarvik_person& record, const t
         const std::string& mine = record.markers[static_cast<std::size_t>(i)].marker_name;
         const std::string& theirs = first.markers[static_cast<std::size_t>(i)].marker_name;
         if (mine != theirs) {
-            reporter.report(2, "%s: person %s has %s in marker entry %d, but the first person, %s, has %s\n",
+            reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %d, but the first person, %s, has %s\n",
                             where.c_str(), record.id ? record.id->c_str() : "", shown(mine), i + 1,
                             first.id ? first.id->c_str() : "", shown(theirs));
             return false;
@@ -97,9 +97,9 @@ bool read_families(const std::string& records, family_set& set)
             return false;
         std::string word = record->family_word();
         if (word.empty())
-            return reporter.report(2, "%s: no family in columns 1-8\n", where.c_str()) != 0;
+            return reporter.report(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str()) != 0;
         if (record->individual.empty())
-            return reporter.report(2, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
+            return reporter.report(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
         if (first != nullptr && !same_markers(where, *record, *first))
             return false;
         auto [slot, is_new] = family_of_word.try_emplace(word, set.families.size());
@@ -112,7 +112,7 @@ bool read_families(const std::string& records, family_set& set)
         }
         auto [seen, fresh] = ids[slot->second].try_emplace(upper(*record->id), line_number);
         if (!fresh)
-            return reporter.report(2, "%s: person %s is already on line %d\n", where.c_str(),
+            return reporter.report(report_code::bad_input, "%s: person %s is already on line %d\n", where.c_str(),
                                    record->id->c_str(), seen->second) != 0;
         tarvik_person* added = record.get();
         if (!set.families[slot->second].persons->add(std::move(record)))
@@ -121,7 +121,7 @@ bool read_families(const std::string& records, family_set& set)
             first = added;
     }
     if (set.families.empty())
-        return reporter.report(2, "%s: no person records\n", records.c_str()) != 0;
+        return reporter.report(report_code::missing_item, "%s: no person records\n", records.c_str()) != 0;
     number_families(set);
     return true;
 }

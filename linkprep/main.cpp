@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         reporter.print_on();
         reporter.exit_off();
         reporter.set_callback(nullptr);
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 8;
     }
 }

@@ -81,22 +81,22 @@ int check_names(const linkprep_options& o, const locus_table& table)
     std::set<std::string> seen;
     for (const std::string& name : o.loci) {
         if (!seen.insert(name).second)
-            reporter.report(1, "Locus %s is named twice\n", name.c_str());
+            reporter.report(report_code::bad_request, "Locus %s is named twice\n", name.c_str());
         else if (!holds(table, name))
-            reporter.report(1, "Unknown locus %s\n", name.c_str());
+            reporter.report(report_code::unknown_name, "Unknown locus %s\n", name.c_str());
     }
     if (first_error_code() != 0)
         return first_error_code();
     const std::size_t n = o.loci.size();
     const bool analysis = !o.scripts.empty() || o.linkage_files;
     if (analysis && n < 2)
-        return reporter.report(1, "An analysis needs at least two loci, and %zu %s named\n", n,
+        return reporter.report(report_code::bad_request, "An analysis needs at least two loci, and %zu %s named\n", n,
                                n == 1 ? "is" : "are"), 1;
     if (n > 20)
-        return reporter.report(1, "At most 20 loci can be written, and %zu are named\n", n), 1;
+        return reporter.report(report_code::bad_request, "At most 20 loci can be written, and %zu are named\n", n), 1;
     const std::size_t wanted = n > 2 ? n - 2 : 0;
     if ((o.thetas_given || (analysis && wanted > 0)) && o.thetas.size() != wanted)
-        return reporter.report(1, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
+        return reporter.report(report_code::bad_request, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
                                wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are"), 1;
     return 0;
 }
@@ -116,7 +116,7 @@ bool write_file(const std::string& name, const std::string& text)
     out << text;
     out.close();
     if (!out)
-        return reporter.report(2, "Could not write %s\n", name.c_str()), false;
+        return reporter.report(report_code::file_error, "Could not write %s\n", name.c_str()), false;
     return true;
 }
 
@@ -128,7 +128,7 @@ bool copy_unless_same(const std::string& from, const std::string& to)
         return true;
     std::string text;
     if (!read_file(from, text))
-        return reporter.report(2, "Could not open file %s\n", from.c_str()), false;
+        return reporter.report(report_code::file_error, "Could not open file %s\n", from.c_str()), false;
     return write_file(to, text);
 }
 
@@ -154,7 +154,7 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
             return failure();
     }
     if (std::fflush(pedigree_file.stream()) != 0 || std::ferror(pedigree_file.stream()))
-        return reporter.report(2, "Could not write %s\n", names.pedigree.c_str()), 2;
+        return reporter.report(report_code::file_error, "Could not write %s\n", names.pedigree.c_str()), 2;
     pedigree_file.close();
 
     std::string par = names.base;
@@ -196,7 +196,7 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
     if (o.linkage_files) {
         std::string par_text;
         if (!read_file(names.par, par_text))
-            return reporter.report(2, "Could not open file %s\n", names.par.c_str()), 2;
+            return reporter.report(report_code::file_error, "Could not open file %s\n", names.par.c_str()), 2;
         mlink_trailer trailer{o.theta_start, o.thetas, o.theta_increment, o.theta_stop};
         if (!write_file("datafile.dat", mlink_datafile(par_text, trailer)) ||
             !copy_unless_same(names.pedigree, "pedfile.dat"))

@@ -30,7 +30,7 @@ bool locus::allocate_alleles(int16_t count)
         alleles_.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         alleles_ = {};
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return false;
     }
     return true;
@@ -48,7 +48,7 @@ bool locus::allocate_classes(int16_t count)
     } catch (const std::bad_alloc&) {
         male_penetrances_ = {};
         penetrances_ = {};
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return false;
     }
     return true;
@@ -130,7 +130,7 @@ void locus::copy_from(const locus& source, bool shrink, const char* method)
             to.comment = from.comment;
         } catch (const std::bad_alloc&) {
             to.comment.reset();
-            reporter.report(8, "%s", method);
+            reporter.report(report_code::out_of_memory, "%s", method);
         }
     }
 }

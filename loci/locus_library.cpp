@@ -180,7 +180,7 @@ bool entry_reader::parse_allele(allele& a)
     if (is_binary_word(code)) {
         if (code.size() > allele::max_code) {
             if (first_failure())
-                reporter.report(3, "Binary code of allele %d of locus %s is longer than %d characters\n",
+                reporter.report(report_code::bad_locus_entry, "Binary code of allele %d of locus %s is longer than %d characters\n",
                                 l_.allele_count + 1, l_.locus_name.c_str(), static_cast<int>(allele::max_code));
         } else {
             a.code = code;
@@ -256,7 +256,7 @@ void entry_reader::read_penetrances()
         next_line();
     }
     if (too_many && first_failure())
-        reporter.report(3, "Locus %s has more than %d liability classes\n", l_.locus_name.c_str(),
+        reporter.report(report_code::bad_locus_entry, "Locus %s has more than %d liability classes\n", l_.locus_name.c_str(),
                         l_.class_capacity());
     if (have_line_ && numbers == 2) {
         std::size_t row = 0;
@@ -279,7 +279,7 @@ bool entry_reader::check_codes()
         if (!alleles[static_cast<std::size_t>(i)].code.empty())
             ++coded;
     if (coded != 0 && coded != l_.allele_count) {
-        reporter.report(3, "Only %d binary marker%s supplied for locus %s\n", coded, coded > 1 ? "s" : "",
+        reporter.report(report_code::bad_locus_entry, "Only %d binary marker%s supplied for locus %s\n", coded, coded > 1 ? "s" : "",
                         l_.locus_name.c_str());
         failed_ = true;
         return false;
@@ -287,7 +287,7 @@ bool entry_reader::check_codes()
     for (int16_t i = 1; i < l_.allele_count; ++i) {
         const allele& a = alleles[static_cast<std::size_t>(i)];
         if (a.code.size() != alleles[0].code.size()) {
-            reporter.report(3, "Binary code of allele %d of locus %s has %d characters, expected %d\n", i + 1,
+            reporter.report(report_code::bad_locus_entry, "Binary code of allele %d of locus %s has %d characters, expected %d\n", i + 1,
                             l_.locus_name.c_str(), static_cast<int>(a.code.size()),
                             static_cast<int>(alleles[0].code.size()));
             failed_ = true;
@@ -306,7 +306,7 @@ int16_t locus::input(file_handle& file)
     try {
         read = entry_reader(file, work_locus).read();
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in locus::input()");
+        reporter.report(report_code::out_of_memory, "Out of memory in locus::input()");
         read = 0;
     }
     shrink_copy(work_locus);

@@ -185,18 +185,18 @@ int16_t report_ped_line(ped_line_status status, const ped_line& line, const ped_
 {
     switch (status) {
     case ped_line_status::holds_nul:
-        return reporter.report(2, "Bad %s file format: a line holds a NUL byte, which no text file does\n",
+        return reporter.report(report_code::bad_input, "Bad %s file format: a line holds a NUL byte, which no text file does\n",
                                format.layout);
     case ped_line_status::too_few_fields:
-        return reporter.report(2, "Bad %s file format", format.layout);
+        return reporter.report(report_code::bad_input, "Bad %s file format", format.layout);
     case ped_line_status::number_too_big: {
         std::string_view written = line.scan.number_text[static_cast<std::size_t>(line.bad_number)];
-        return reporter.report(2, "Bad %s file format: the number %.*s does not fit in 32 bits\n", format.layout,
+        return reporter.report(report_code::bad_input, "Bad %s file format: the number %.*s does not fit in 32 bits\n", format.layout,
                                static_cast<int>(written.size()), written.data());
     }
     case ped_line_status::too_many_phenotypes: {
         std::string_view id = line.id.text();
-        return reporter.report(2, "Person %.*s has more than %d phenotypes\n", static_cast<int>(id.size()),
+        return reporter.report(report_code::bad_input, "Person %.*s has more than %d phenotypes\n", static_cast<int>(id.size()),
                                id.data(), ped_line::max_phenotypes);
     }
     case ped_line_status::blank:

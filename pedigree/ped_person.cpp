@@ -113,7 +113,7 @@ void ped_person::take_identifiers(const ped_line& line)
         assign_text(father_id, line.father_id.text());
         assign_text(mother_id, line.mother_id.text());
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in %s::input()", class_name());
+        reporter.report(report_code::out_of_memory, "Out of memory in %s::input()", class_name());
     }
 }
 

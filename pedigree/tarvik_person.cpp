@@ -71,7 +71,7 @@ tarvik_person& tarvik_person::operator=(const tarvik_person& other)
         mother_code = other.mother_code;
         markers = other.markers;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in tarvik_person::operator=()");
+        reporter.report(report_code::out_of_memory, "Out of memory in tarvik_person::operator=()");
     }
     return *this;
 }
@@ -112,7 +112,7 @@ int16_t tarvik_person::input(file_handle& file)
         if (!mother_code.empty())
             mother_id = word + mother_code;
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in tarvik_person::input()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in tarvik_person::input()");
     }
     // An empty sex code gives a blank, never a NUL character.
     sex = sex_code.empty() ? ' ' : sex_code[0];

@@ -52,7 +52,7 @@ int16_t parse_switches(std::string_view argument, conversion_switches& into)
                 into.binary_code[static_cast<std::size_t>(n - 1)] = 1;
         } else {
             std::string text(word);
-            return reporter.report(2, "\nBad switch: /%s\n", text.c_str());
+            return reporter.report(report_code::bad_input, "\nBad switch: /%s\n", text.c_str());
         }
     }
 }

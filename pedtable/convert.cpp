@@ -63,10 +63,10 @@ bool phenotype_value(const person_source& person, int32_t i, const flags& binary
         stored = value;
         return true;
     case binary_code_result::outcome::too_many_alleles:
-        report_error(4, "Too many alleles in binary code to convert");
+        report_error(report_code::unconvertible_binary_code, "Too many alleles in binary code to convert");
         return false;
     case binary_code_result::outcome::allele_too_high:
-        reporter.report(4, "Allele %d in the binary code of person %.*s cannot be converted: "
+        reporter.report(report_code::unconvertible_binary_code, "Allele %d in the binary code of person %.*s cannot be converted: "
                            "alleles above %d have no character\n",
                         r.allele, static_cast<int>(person.id().size()), person.id().data(),
                         highest_binary_allele);
@@ -81,7 +81,7 @@ bool open_table(file_handle& out, const std::string& name, bool& created)
 {
     std::FILE* stream = open_for_update(name, created);
     if (stream == nullptr) {
-        reporter.report(2, "Could not open file %s\n", name.c_str());
+        reporter.report(report_code::file_error, "Could not open file %s\n", name.c_str());
         return false;
     }
     // Records go out in large blocks.
@@ -95,7 +95,7 @@ bool rewind_input(const file_handle& in, person_source& person)
 {
     if (person.rewind())
         return true;
-    reporter.report(2, "%s: the input cannot be read a second time to build the table\n", in.name_text());
+    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", in.name_text());
     return false;
 }
 
@@ -188,7 +188,7 @@ bool fill_record(dbf_record& record, const columns& c, const person_source& pers
 
 int16_t write_failed(const file_handle& out, const char* what)
 {
-    return reporter.report(2, "%s: could not write %s\n", out.name_text(), what);
+    return reporter.report(report_code::file_error, "%s: could not write %s\n", out.name_text(), what);
 }
 
 
@@ -401,11 +401,11 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
                 out.close();
                 std::remove(name.c_str());
             }
-            return reporter.report(8, nullptr);
+            return reporter.report(report_code::out_of_memory, nullptr);
         }
 
         if (auto problem = table->layout_problem()) {
-            return reporter.report(2, "%s: the table header does not hold together: %s\n",
+            return reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n",
                                    out.name_text(), problem->c_str());
         }
         if (table->field_count() != 0)
@@ -424,6 +424,6 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
         plan.add_fields(*table);
         return fill_table(in, out, std::move(table), true, *person, binary);
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, nullptr);
+        return reporter.report(report_code::out_of_memory, nullptr);
     }
 }

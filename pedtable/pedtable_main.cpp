@@ -58,14 +58,14 @@ int pedtable_main(int argc, const char* const* argv)
     }
     for (int i = 3; i < argc; ++i) {
         if (argv[i][0] != '/') {
-            reporter.report(1, "\nBad switch: %s\n", argv[i]);
+            reporter.report(report_code::bad_switch, "\nBad switch: %s\n", argv[i]);
             return 1;
         }
         if (parse_switches(argv[i]) == 0)
             return 1;
     }
     if (missing_or_switch(argc, argv, 1)) {
-        report_error(3, "No input file");
+        report_error(report_code::no_input_file, "No input file");
         return 3;
     }
     int16_t layout = switches.input_layout;
@@ -76,12 +76,12 @@ int pedtable_main(int argc, const char* const* argv)
         else if (equal_ignoring_case(extension, ".ped"))
             layout = layout_ped;
         else {
-            report_error(2, "Unspecified type of input file (PED or PPD)");
+            report_error(report_code::bad_input, "Unspecified type of input file (PED or PPD)");
             return 2;
         }
     }
     if (missing_or_switch(argc, argv, 2)) {
-        report_error(4, "No output file");
+        report_error(report_code::no_output_file, "No output file");
         return 4;
     }
     return convert(argv[1], argv[2], layout, switches.binary_code) != 0 ? 0 : 1;

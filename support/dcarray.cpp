@@ -36,7 +36,7 @@ dcarray::dcarray(int32_t size)
     if (capacity_ <= 0) {
         capacity_ = 0;
         grow_by_ = 0;
-        reporter.report(8, "Out of memory in dcarray::dcarray()");
+        reporter.report(report_code::out_of_memory, "Out of memory in dcarray::dcarray()");
     }
 }
 
@@ -89,7 +89,7 @@ bool dcarray::enlarge()
             grow_by_ /= 2;
         }
     }
-    reporter.report(8, nullptr);
+    reporter.report(report_code::out_of_memory, nullptr);
     return false;
 }
 
@@ -149,7 +149,7 @@ int16_t dcarray::move_to_back(int32_t i)
 int32_t dcarray::load(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(2, "%s is not correctly opened in load()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in load()\n", file.name_text());
         return 0;
     }
     for (;;) {
@@ -166,7 +166,7 @@ int32_t dcarray::load(file_handle& file)
 int16_t dcarray::save(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(2, "%s is not correctly opened in dcarray.save()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in dcarray.save()\n", file.name_text());
         return 0;
     }
     for (const auto& e : items_)
@@ -190,7 +190,7 @@ int32_t dcarray::choose(text_window& prompt, const char* noun, list_window& list
                         int32_t current)
 {
     if (count() == 0) {
-        reporter.report(2, "%s", empty_text ? empty_text : "No items");
+        reporter.report(report_code::missing_item, "%s", empty_text ? empty_text : "No items");
         return -1;
     }
     for (;;) {
@@ -211,7 +211,7 @@ int32_t dcarray::choose(text_window& prompt, const char* noun, list_window& list
         int32_t found = find(word);
         if (found >= 0)
             return found;
-        reporter.report(2, "%s not found", word);
+        reporter.report(report_code::missing_item, "%s not found", word);
     }
 }
 
@@ -225,7 +225,7 @@ int32_t dcarray::choose_from_list(list_window& list, int32_t current)
             names.emplace_back(n ? *n : std::string_view());
         }
     } catch (const std::bad_alloc&) {
-        reporter.report(1, "Out of memory");
+        reporter.report(report_code::no_memory_for_list, "Out of memory");
         return -1;
     }
     // The list counts from 1; an index out of range selects the first.

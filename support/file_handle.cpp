@@ -18,12 +18,12 @@ int16_t file_handle::open(const std::string& file_name, const char* mode)
     try {
         name_ = file_name;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
     stream_ = std::fopen(name_->c_str(), mode);
     if (stream_ == nullptr) {
-        reporter.report(2, "Could not open file %s\n", name_->c_str());
+        reporter.report(report_code::file_error, "Could not open file %s\n", name_->c_str());
         name_.reset();
         return 0;
     }

@@ -366,7 +366,7 @@ TEST_F(LocusLibrary, EntriesTheRecordCannotHoldFailWithCodeThree)
 
 TEST_F(LocusLibrary, AnEarlierReportDoesNotFailALaterGoodRead)
 {
-    reporter.report(3, "before\n");
+    reporter.report(report_code::bad_locus_entry, "before\n");
     open_text("N1\n0.5 1\n\n");
     locus l;
     EXPECT_EQ(l.input(file), 1);
