@@ -19,6 +19,7 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -121,46 +122,19 @@ bool pre_pass(const file_handle& in, person_source& person, const flags& binary,
     return true;
 }
 
-// Holds the reporter from ending the program while a failure may still
-// have to take back what this run wrote.
-class exit_held {
-public:
-    exit_held() : exiting_(reporter.exiting()) { reporter.exit_off(); }
-    ~exit_held() { release(); }
-    exit_held(const exit_held&) = delete;
-    exit_held& operator=(const exit_held&) = delete;
-
-    void release()
-    {
-        if (exiting_)
-            reporter.exit_on();
-    }
-    // Ends the program as the report would have, when it was to.
-    int16_t end_after_report()
-    {
-        release();
-        if (exiting_)
-            std::exit(reporter.last_code());
-        return 0;
-    }
-
-private:
-    bool exiting_;
-};
-
 // Runs the pre-pass with the reporter held from ending the program, so that
 // a failure can first take back a table file that this run created.
 bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
                     file_handle& out, bool created, table_plan& plan)
 {
-    exit_held held;
+    reporter_scope held(reporter_scope::holding_exit());
     if (pre_pass(in, person, binary, plan))
         return true;
     std::string name = out.name_text();
     out.close();
     if (created)
         std::remove(name.c_str());
-    held.end_after_report();
+    held.end_as_before();
     return false;
 }
 
@@ -320,11 +294,11 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
                             int16_t layout, const flags& binary, const table_backup& backup,
                             int64_t input_size)
 {
-    exit_held held;
+    reporter_scope held(reporter_scope::holding_exit());
     const table_plan guess = sample_plan(in.stream(), layout, input_size);
     auto fail = [&] {
         backup.restore(out);
-        return held.end_after_report();
+        return held.end_as_before();
     };
     if (!rewind_input(in, person)) {
         return fail();
@@ -359,14 +333,14 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
     if (reporter.last_code() != 0)
         return fail();
     if (writing && guess == seen) {
-        held.release();
+        held.restore();
         return finish_table(in, out, std::move(table), count);
     }
     table.reset();
     if (!rewind_input(in, person)) {
         return fail();
     }
-    held.release();
+    held.restore();
     table = std::make_unique<dbf_table>(out, 3, nullptr);
     seen.add_fields(*table);
     return fill_table(in, out, std::move(table), true, person, binary);

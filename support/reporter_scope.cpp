@@ -20,6 +20,9 @@ reporter_scope::settings reporter_scope::holding_exit(const error_reporter& targ
 
 void reporter_scope::restore()
 {
+    if (restored_)
+        return;
+    restored_ = true;
     saved_.exit ? target_.exit_on() : target_.exit_off();
     saved_.print ? target_.print_on() : target_.print_off();
     target_.set_callback(saved_.callback);

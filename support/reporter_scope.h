@@ -30,9 +30,13 @@ public:
     // Returns 0 otherwise.
     int16_t end_as_before();
 
-private:
+    // Puts the earlier settings back now, for work after the scope's part
+    // that is to be reported as before; the end of the scope then changes
+    // nothing more.
     void restore();
 
+private:
     error_reporter& target_;
     settings saved_;
+    bool restored_ = false;
 };
