@@ -27,7 +27,7 @@ bool parse_record(const std::string& line, tarvik_person& record)
 {
     std::FILE* stream = fmemopen(const_cast<char*>(line.data()), line.size(), "r");
     if (stream == nullptr)
-        return reporter.report(report_code::out_of_memory, "Out of memory in read_families()") != 0;
+        return reporter.fail(report_code::out_of_memory, "Out of memory in read_families()");
     file_handle handle;
     handle.attach(stream, "record");
     return record.input(handle) != 0;
@@ -97,9 +97,9 @@ bool read_families(const std::string& records, family_set& set)
             return false;
         std::string word = record->family_word();
         if (word.empty())
-            return reporter.report(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str()) != 0;
+            return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str());
         if (record->individual.empty())
-            return reporter.report(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
+            return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str());
         if (first != nullptr && !same_markers(where, *record, *first))
             return false;
         auto [slot, is_new] = family_of_word.try_emplace(word, set.families.size());
@@ -112,8 +112,8 @@ bool read_families(const std::string& records, family_set& set)
         }
         auto [seen, fresh] = ids[slot->second].try_emplace(upper(*record->id), line_number);
         if (!fresh)
-            return reporter.report(report_code::bad_input, "%s: person %s is already on line %d\n", where.c_str(),
-                                   record->id->c_str(), seen->second) != 0;
+            return reporter.fail(report_code::bad_input, "%s: person %s is already on line %d\n", where.c_str(),
+                                   record->id->c_str(), seen->second);
         tarvik_person* added = record.get();
         if (!set.families[slot->second].persons->add(std::move(record)))
             return false;
@@ -121,7 +121,7 @@ bool read_families(const std::string& records, family_set& set)
             first = added;
     }
     if (set.families.empty())
-        return reporter.report(report_code::missing_item, "%s: no person records\n", records.c_str()) != 0;
+        return reporter.fail(report_code::missing_item, "%s: no person records\n", records.c_str());
     number_families(set);
     return true;
 }

@@ -122,14 +122,14 @@ int check_names(const linkprep_options& o, const locus_table& table)
     const std::size_t n = o.loci.size();
     const bool analysis = !o.scripts.empty() || o.linkage_files;
     if (analysis && n < 2)
-        return reporter.report(report_code::bad_request, "An analysis needs at least two loci, and %zu %s named\n", n,
-                               n == 1 ? "is" : "are"), 1;
+        return reporter.fail_with_code(report_code::bad_request, "An analysis needs at least two loci, and %zu %s named\n", n,
+                               n == 1 ? "is" : "are");
     if (n > 20)
-        return reporter.report(report_code::bad_request, "At most 20 loci can be written, and %zu are named\n", n), 1;
+        return reporter.fail_with_code(report_code::bad_request, "At most 20 loci can be written, and %zu are named\n", n);
     const std::size_t wanted = n > 2 ? n - 2 : 0;
     if ((o.thetas_given || (analysis && wanted > 0)) && o.thetas.size() != wanted)
-        return reporter.report(report_code::bad_request, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
-                               wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are"), 1;
+        return reporter.fail_with_code(report_code::bad_request, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
+                               wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are");
     return 0;
 }
 
@@ -148,7 +148,7 @@ bool write_file(const std::string& name, const std::string& text)
     out << text;
     out.close();
     if (!out)
-        return reporter.report(report_code::file_error, "Could not write %s\n", name.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", name.c_str());
     return true;
 }
 
@@ -160,7 +160,7 @@ bool copy_unless_same(const std::string& from, const std::string& to)
         return true;
     std::string text;
     if (!read_file(from, text))
-        return reporter.report(report_code::file_error, "Could not open file %s\n", from.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not open file %s\n", from.c_str());
     return write_file(to, text);
 }
 
@@ -186,7 +186,7 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
             return failure();
     }
     if (std::fflush(pedigree_file.stream()) != 0 || std::ferror(pedigree_file.stream()))
-        return reporter.report(report_code::file_error, "Could not write %s\n", names.pedigree.c_str()), 2;
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", names.pedigree.c_str());
     pedigree_file.close();
 
     std::string par = names.base;
@@ -228,7 +228,7 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
     if (o.linkage_files) {
         std::string par_text;
         if (!read_file(names.par, par_text))
-            return reporter.report(report_code::file_error, "Could not open file %s\n", names.par.c_str()), 2;
+            return reporter.fail_with_code(report_code::file_error, "Could not open file %s\n", names.par.c_str());
         mlink_trailer trailer{o.theta_start, o.thetas, o.theta_increment, o.theta_stop};
         if (!write_file("datafile.dat", mlink_datafile(par_text, trailer)) ||
             !copy_unless_same(names.pedigree, "pedfile.dat"))
