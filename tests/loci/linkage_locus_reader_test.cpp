@@ -24,12 +24,11 @@ std::string fixture(const char* name)
 
 class LinkageLocusReader : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&messages>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&messages>);
         messages.clear();
     }
-    void TearDown() override { test_reports::stop(); }
 
     void open_text(file_handle& file, const std::string& text)
     {
