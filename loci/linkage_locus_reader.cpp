@@ -32,10 +32,18 @@ private:
         reporter.report(code, "%s", message);
         return false;
     }
+    // The refusals beyond the classic messages name the file and the line
+    // just read.
+    bool refuse(const char* message)
+    {
+        return reporter.fail(report_code::unsupported_locus, "%s:%lld: %s", file_.name_text(),
+                             static_cast<long long>(file_.lines_read()), message);
+    }
     bool negative(int32_t count, const char* what)
     {
-        reporter.report(report_code::unsupported_locus, "%s: a locus cannot have %d %s\n", file_.name_text(), static_cast<int>(count), what);
-        return false;
+        return reporter.fail(report_code::unsupported_locus, "%s:%lld: a locus cannot have %d %s\n",
+                             file_.name_text(), static_cast<long long>(file_.lines_read()),
+                             static_cast<int>(count), what);
     }
     bool read_frequencies();
     void name_alleles();
@@ -69,7 +77,7 @@ linkage_block block_reader::read()
             break;
     }
     if (alleles > max_alleles || alleles > l_.allele_capacity()) {
-        fail(report_code::unsupported_locus, "Can only deal with 20 alleles per locus\n");
+        refuse("Can only deal with 20 alleles per locus\n");
         return linkage_block::failed;
     }
     // The library holds a quantitative locus as two alleles and three
@@ -81,7 +89,7 @@ linkage_block block_reader::read()
         return linkage_block::failed;
     }
     if (type == quantitative && alleles != 2) {
-        fail(report_code::unsupported_locus, "Can only deal with 2 alleles per quantitative locus\n");
+        refuse("Can only deal with 2 alleles per quantitative locus\n");
         return linkage_block::failed;
     }
     l_.type = static_cast<int16_t>(type);
@@ -151,7 +159,7 @@ bool block_reader::read_affection()
     if (!text_cursor(line_).read_int(classes))
         return fail(report_code::missing_value, "Missing number of liability classes");
     if (classes > max_classes || classes > l_.class_capacity())
-        return fail(report_code::unsupported_locus, "Can only deal with 20 liability classes per locus\n");
+        return refuse("Can only deal with 20 liability classes per locus\n");
     if (classes < 0)
         return negative(classes, "liability classes");
     l_.class_count = static_cast<int16_t>(classes);
@@ -184,7 +192,7 @@ bool block_reader::read_binary_codes()
     if (!text_cursor(line_).read_int(factors))
         return fail(report_code::missing_value, "Missing number of binary factors");
     if (factors > max_factors)
-        return fail(report_code::unsupported_locus, "Can only deal with 21 binary factors per locus\n");
+        return refuse("Can only deal with 21 binary factors per locus\n");
     if (factors < 0)
         return negative(factors, "binary factors");
     for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count))) {

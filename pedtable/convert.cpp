@@ -66,12 +66,15 @@ bool phenotype_value(const person_source& person, int32_t i, const flags& binary
     case binary_code_result::outcome::too_many_alleles:
         report_error(report_code::unconvertible_binary_code, "Too many alleles in binary code to convert");
         return false;
-    case binary_code_result::outcome::allele_too_high:
-        reporter.report(report_code::unconvertible_binary_code, "Allele %d in the binary code of person %.*s cannot be converted: "
-                           "alleles above %d have no character\n",
-                        r.allele, static_cast<int>(person.id().size()), person.id().data(),
-                        highest_binary_allele);
+    case binary_code_result::outcome::allele_too_high: {
+        const line_place where = person.place();
+        reporter.report(report_code::unconvertible_binary_code,
+                        "%.*s:%lld: Allele %d in the binary code of person %.*s cannot be converted: "
+                        "alleles above %d have no character\n",
+                        static_cast<int>(where.file.size()), where.file.data(), static_cast<long long>(where.line),
+                        r.allele, static_cast<int>(person.id().size()), person.id().data(), highest_binary_allele);
         return false;
+    }
     }
     return false;
 }
@@ -368,7 +371,7 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return 0;
         auto table = std::make_unique<dbf_table>(out, 3, nullptr);
         table->read_header();
-        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout);
+        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout, in.name_text());
         if (!person) {
             if (created) {
                 std::string name = out.name_text();

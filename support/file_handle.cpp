@@ -40,6 +40,7 @@ void file_handle::attach(std::FILE* stream, const std::string& file_name)
 void file_handle::close()
 {
     name_.reset();
+    lines_read_ = 0;
     if (stream_ != nullptr && stream_ != stdin && stream_ != stdout && stream_ != stderr)
         std::fclose(stream_);
     stream_ = nullptr;
@@ -81,5 +82,6 @@ bool file_handle::read_line(std::string& line)
         --length;
     }
     line.assign(b.data, length);
+    ++lines_read_;
     return true;
 }
