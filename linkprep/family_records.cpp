@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 
@@ -12,14 +13,6 @@ namespace {
 bool blank(const std::string& line)
 {
     return line.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // Reads one record from a line through the record's own reader.
@@ -110,7 +103,7 @@ bool read_families(const std::string& records, family_set& set)
             set.families.push_back(std::move(f));
             ids.emplace_back();
         }
-        auto [seen, fresh] = ids[slot->second].try_emplace(upper(*record->id), line_number);
+        auto [seen, fresh] = ids[slot->second].try_emplace(ascii_upper(*record->id), line_number);
         if (!fresh)
             return reporter.fail(report_code::bad_input, "%s: person %s is already on line %d\n", where.c_str(),
                                    record->id->c_str(), seen->second);

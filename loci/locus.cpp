@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 
 locus work_locus(20, 20);
@@ -200,7 +201,7 @@ int compare_names(const locus& a, const locus& b)
 
 bool is_arm(char c, char arm)
 {
-    return std::toupper(static_cast<unsigned char>(c)) == arm;
+    return ascii_upper(c) == arm;
 }
 
 int compare_long_arm(const locus& a, const map_position& pa, const locus& b, const map_position& pb)

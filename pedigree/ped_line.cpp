@@ -6,13 +6,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 
 namespace {
 
 bool white(char c)
 {
-    return ped_white_space(c);
+    return is_white_space(c);
 }
 
 // "%03d" of 0 to 999, three characters each.

@@ -1,12 +1,12 @@
 #include "pedtable/pedtable_main.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "pedtable/conversion_switches.h"
 #include "pedtable/convert.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
 
@@ -28,16 +28,6 @@ const char help_text[] =
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool missing_or_switch(int argc, const char* const* argv, int i)
 {

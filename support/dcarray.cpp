@@ -1,3 +1,4 @@
+#include "support/ascii.h"
 #include "support/dcarray.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 #include "textui/window.h"
 
 namespace {
-
-char ascii_upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 } // namespace
 
@@ -105,7 +101,7 @@ bool dcarray::names_match(std::string_view a, std::string_view b) const
 {
     if (case_sensitive_)
         return a == b;
-    return std::ranges::equal(a, b, [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+    return equal_ignoring_case(a, b);
 }
 
 int32_t dcarray::find(std::string_view name)
