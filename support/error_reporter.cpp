@@ -1,7 +1,5 @@
 #include "support/error_reporter.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,12 +127,13 @@ int16_t report_error(report_code code, const char* text)
     return reporter.report(code, "%s", text);
 }
 
-bool console_shows_errors(int console, int error_output)
+bool is_controlling_terminal(int fd)
 {
-    struct stat terminal{}, errors{};
-    if (::fstat(console, &terminal) != 0 || ::fstat(error_output, &errors) != 0)
+    // A terminal answers with its session only to the processes it controls.
+    if (::isatty(fd) == 0)
         return false;
-    return S_ISCHR(terminal.st_mode) && S_ISCHR(errors.st_mode) && terminal.st_rdev == errors.st_rdev;
+    pid_t session = ::tcgetsid(fd);
+    return session != -1 && session == ::getsid(0);
 }
 
 void wait_for_console_key(bool at_line_start)
@@ -142,13 +141,11 @@ void wait_for_console_key(bool at_line_start)
     // The console is the controlling terminal; without one there is no wait.
     // Nor is there when the message went elsewhere: nobody at the terminal
     // would know what the wait is for.
+    if (!is_controlling_terminal(STDERR_FILENO))
+        return;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (!console_shows_errors(fd, STDERR_FILENO)) {
-        ::close(fd);
-        return;
-    }
     static constexpr char prompt[] = "Press any key to continue";
     // The prompt gets a line of its own and is blanked out after the key,
     // so the message stays as it was printed.

@@ -144,6 +144,6 @@ int16_t report_error(report_code code, const char* text);
 // `at_line_start` tells whether the message just printed ended its line.
 void wait_for_console_key(bool at_line_start = true);
 
-// Whether the wait is wanted: the terminal open on `console` is the one
-// that `error_output` writes to.
-bool console_shows_errors(int console, int error_output);
+// Whether `fd` is open on the controlling terminal of the process: the
+// wait is wanted only when standard error is.
+bool is_controlling_terminal(int fd);

@@ -159,34 +159,50 @@ TEST_F(ErrorReporter, HoldingTheExitKeepsTheRestAndEndsAsBeforeWhenAsked)
         ::testing::ExitedWithCode(4), "held\ntaken back\n$");
 }
 
-// The keystroke wait is wanted only when the console is where the message
-// went: a pseudo-terminal stands in for it.
-TEST(ConsoleWait, OnlyWhenStandardErrorIsTheConsole)
+// The keystroke wait is wanted only when standard error is the controlling
+// terminal; a pseudo-terminal stands in for it, made the controlling
+// terminal of a child in a session of its own.
+TEST(ConsoleWait, OnlyOnTheControllingTerminal)
 {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
-    int console = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(console, 0);
-    int same = ::open(::ptsname(master), O_WRONLY | O_NOCTTY);
+    const std::string name = ::ptsname(master);
     int other_master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(other_master, 0);
     ::grantpt(other_master);
     ::unlockpt(other_master);
-    int other = ::open(::ptsname(other_master), O_RDWR | O_NOCTTY);
-    int file = ::open("/dev/null", O_WRONLY);
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const std::string other_name = ::ptsname(other_master);
 
-    EXPECT_TRUE(console_shows_errors(console, same));
-    EXPECT_FALSE(console_shows_errors(console, other));
-    EXPECT_FALSE(console_shows_errors(console, file));
-    EXPECT_FALSE(console_shows_errors(console, pipe_ends[1]));
-    EXPECT_FALSE(console_shows_errors(console, -1));
+    EXPECT_EXIT(
+        {
+            ::setsid();
+            int console = ::open(name.c_str(), O_RDWR); // becomes the controlling terminal
+            int other = ::open(other_name.c_str(), O_RDWR | O_NOCTTY);
+            int file = ::open("/dev/null", O_WRONLY);
+            int ends[2];
+            bool pipe_made = ::pipe(ends) == 0;
+            int wrong = 0;
+            wrong += !is_controlling_terminal(console);
+            wrong += is_controlling_terminal(other);
+            wrong += is_controlling_terminal(file);
+            wrong += pipe_made && is_controlling_terminal(ends[1]);
+            wrong += is_controlling_terminal(-1);
+            std::_Exit(wrong);
+        },
+        ::testing::ExitedWithCode(0), "");
 
-    for (int fd : {console, same, other, other_master, master, file, pipe_ends[0], pipe_ends[1]})
-        ::close(fd);
+    // Without a controlling terminal a terminal is just a terminal.
+    EXPECT_EXIT(
+        {
+            ::setsid();
+            int console = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+            std::_Exit(is_controlling_terminal(console) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::close(other_master);
+    ::close(master);
 }
 
 } // namespace
