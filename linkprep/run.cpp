@@ -4,11 +4,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linkprep/ancestry_check.h"
@@ -37,9 +37,9 @@ namespace {
 // that made the note.
 void print_message(const char* format, va_list args)
 {
+    const std::string_view text_format(format);
     std::vfprintf(stderr, format, args);
-    std::size_t length = std::strlen(format);
-    if (length == 0 || format[length - 1] != '\n')
+    if (!text_format.ends_with('\n'))
         std::fputc('\n', stderr);
     if (reporter.last_severity() == report_severity::note)
         reporter.clear_last_code();
