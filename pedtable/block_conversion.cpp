@@ -39,6 +39,7 @@ void convert_lines(std::span<char> text, const block_recipe& recipe, dbf_record*
     std::size_t at = 0;
     std::span<char> line;
     while (next_line(text, at, line)) {
+        ++out.lines;
         ped_line_status status = parse_ped_line(line, *recipe.format, person);
         if (status == ped_line_status::blank)
             continue;
@@ -67,6 +68,7 @@ void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record*
                    converted_block& out)
 {
     out.records.clear();
+    out.lines = 0;
     out.persons = 0;
     out.fitting = 0;
     out.plan = table_plan{};
@@ -78,16 +80,18 @@ void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record*
     }
 }
 
-void report_block_failure(const converted_block& block, const ped_line_format& format)
+void report_block_failure(const converted_block& block, const ped_line_format& format, std::string_view input_name,
+                          int64_t lines_before)
 {
+    const line_place where{input_name, lines_before + block.lines};
     switch (block.failed) {
     case converted_block::failure::none:
         break;
     case converted_block::failure::line:
-        report_ped_line(block.status, block.line, format);
+        report_ped_line(block.status, block.line, format, where);
         break;
     case converted_block::failure::binary_code:
-        report_binary_code(block.code, block.person_id);
+        report_binary_code(block.code, block.person_id, where);
         break;
     case converted_block::failure::memory:
         throw std::bad_alloc();

@@ -32,6 +32,8 @@ struct converted_block {
 
     // The records of the persons before the failure, one after another.
     byte_buffer records;
+    // Lines read, the failing one included.
+    int64_t lines = 0;
     // Persons taken before the failure, and how many of them fit the limit
     // before the first that does not.
     int32_t persons = 0;
@@ -54,6 +56,8 @@ struct converted_block {
 void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
                    converted_block& out);
 
-// Reports the block's failure as the one pass would have when reaching it;
-// a lack of memory is thrown as std::bad_alloc, as there.
-void report_block_failure(const converted_block& block, const ped_line_format& format);
+// Reports the block's failure as the one pass would have when reaching it,
+// naming the failing line as line `lines_before` + block.lines of
+// `input_name`; a lack of memory is thrown as std::bad_alloc, as there.
+void report_block_failure(const converted_block& block, const ped_line_format& format, std::string_view input_name,
+                          int64_t lines_before);

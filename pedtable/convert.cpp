@@ -21,6 +21,7 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool check_person(const person_source& person, const flags& binary)
     binary_code_result code;
     if (check_binary_codes(person.line(), binary, code))
         return true;
-    report_binary_code(code, person.id());
+    report_binary_code(code, person.id(), person.place());
     return false;
 }
 
@@ -43,7 +44,7 @@ bool open_table(file_handle& out, const std::string& name, bool& created)
 {
     std::FILE* stream = open_for_update(name, created);
     if (stream == nullptr) {
-        reporter.report(2, "Could not open file %s\n", name.c_str());
+        reporter.report(report_code::file_error, "Could not open file %s\n", name.c_str());
         return false;
     }
     // Records go out in large blocks. The C library takes the size only
@@ -59,7 +60,7 @@ bool rewind_input(const file_handle& in, person_source& person)
 {
     if (person.rewind())
         return true;
-    reporter.report(2, "%s: the input cannot be read a second time to build the table\n", in.name_text());
+    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", in.name_text());
     return false;
 }
 
@@ -89,46 +90,19 @@ bool pre_pass(const file_handle& in, person_source& person, const flags& binary,
     return true;
 }
 
-// Holds the reporter from ending the program while a failure may still
-// have to take back what this run wrote.
-class exit_held {
-public:
-    exit_held() : exiting_(reporter.exiting()) { reporter.exit_off(); }
-    ~exit_held() { release(); }
-    exit_held(const exit_held&) = delete;
-    exit_held& operator=(const exit_held&) = delete;
-
-    void release()
-    {
-        if (exiting_)
-            reporter.exit_on();
-    }
-    // Ends the program as the report would have, when it was to.
-    int16_t end_after_report()
-    {
-        release();
-        if (exiting_)
-            std::exit(reporter.last_code());
-        return 0;
-    }
-
-private:
-    bool exiting_;
-};
-
 // Runs the pre-pass with the reporter held from ending the program, so that
 // a failure can first take back a table file that this run created.
 bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
                     file_handle& out, bool created, table_plan& plan, parallel_conversion* parallel)
 {
-    exit_held held;
+    reporter_scope held(reporter_scope::holding_exit());
     if (pre_pass(in, person, binary, plan, parallel))
         return true;
     std::string name = out.name_text();
     out.close();
     if (created)
         std::remove(name.c_str());
-    held.end_after_report();
+    held.end_as_before();
     return false;
 }
 
@@ -137,13 +111,13 @@ bool fill_record(dbf_record& record, const record_columns& c, const person_sourc
 {
     if (fill_person_record(record, c, person.line(), binary, code))
         return true;
-    report_binary_code(code, person.id());
+    report_binary_code(code, person.id(), person.place());
     return false;
 }
 
 int16_t write_failed(const file_handle& out, const char* what)
 {
-    return reporter.report(2, "%s: could not write %s\n", out.name_text(), what);
+    return reporter.report(report_code::file_error, "%s: could not write %s\n", out.name_text(), what);
 }
 
 
@@ -283,11 +257,11 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
                             int16_t layout, const flags& binary, const table_backup& backup,
                             int64_t input_size, parallel_conversion* parallel)
 {
-    exit_held held;
+    reporter_scope held(reporter_scope::holding_exit());
     const table_plan guess = sample_plan(in.stream(), layout, input_size);
     auto fail = [&] {
         backup.restore(out);
-        return held.end_after_report();
+        return held.end_as_before();
     };
     if (!rewind_input(in, person)) {
         return fail();
@@ -324,14 +298,14 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
     if (reporter.last_code() != 0)
         return fail();
     if (writing && guess == seen) {
-        held.release();
+        held.restore();
         return finish_table(in, out, std::move(table), count);
     }
     table.reset();
     if (!rewind_input(in, person)) {
         return fail();
     }
-    held.release();
+    held.restore();
     table = std::make_unique<dbf_table>(out, 3, nullptr);
     seen.add_fields(*table);
     return fill_table(in, out, std::move(table), true, person, binary, parallel);
@@ -359,20 +333,21 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return 0;
         auto table = std::make_unique<dbf_table>(out, 3, nullptr);
         table->read_header();
-        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout);
+        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout, in.name_text());
         if (!person) {
             if (created) {
                 std::string name = out.name_text();
                 out.close();
                 std::remove(name.c_str());
             }
-            return reporter.report(8, nullptr);
+            return reporter.report(report_code::out_of_memory, nullptr);
         }
         std::unique_ptr<parallel_conversion> parallel =
-            parallel_conversion::open(in.stream(), input_layout, binary, parallel_settings::from_environment());
+            parallel_conversion::open(in.stream(), in.name_text(), input_layout, binary,
+                                      parallel_settings::from_environment());
 
         if (auto problem = table->layout_problem()) {
-            return reporter.report(2, "%s: the table header does not hold together: %s\n",
+            return reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n",
                                    out.name_text(), problem->c_str());
         }
         if (table->field_count() != 0)
@@ -392,6 +367,6 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
         plan.add_fields(*table);
         return fill_table(in, out, std::move(table), true, *person, binary, parallel.get());
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, nullptr);
+        return reporter.report(report_code::out_of_memory, nullptr);
     }
 }

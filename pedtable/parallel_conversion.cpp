@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dbase/dbf_record.h"
@@ -98,6 +99,7 @@ public:
     // Hands every block to `take` in input order while it returns true.
     // The workers have stopped when this returns; the block `take` stopped
     // at stays readable, and is returned (none when all were taken).
+    // lines_before() then counts the lines of the blocks before it.
     template <class Take>
     const converted_block* run(Take take)
     {
@@ -111,11 +113,14 @@ public:
                 stop();
                 return &s.result;
             }
+            lines_before_ += s.result.lines;
             publish(s);
         }
         stop();
         return nullptr;
     }
+
+    int64_t lines_before() const { return lines_before_; }
 
 private:
     enum class state : uint8_t { free, queued, taken, done };
@@ -234,6 +239,7 @@ private:
     std::vector<std::thread> workers_;
     std::optional<tools> own_;
     bool input_done_ = false;
+    int64_t lines_before_ = 0;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
@@ -244,8 +250,8 @@ private:
     bool stopping_ = false;
 };
 
-std::unique_ptr<parallel_conversion> parallel_conversion::open(std::FILE* input, int16_t layout,
-                                                               const binary_flags& binary,
+std::unique_ptr<parallel_conversion> parallel_conversion::open(std::FILE* input, std::string input_name,
+                                                               int16_t layout, const binary_flags& binary,
                                                                const parallel_settings& settings)
 {
     struct stat st{};
@@ -253,16 +259,16 @@ std::unique_ptr<parallel_conversion> parallel_conversion::open(std::FILE* input,
         static_cast<std::size_t>(st.st_size) < settings.least_input())
         return nullptr;
     try {
-        return std::make_unique<parallel_conversion>(input, layout == layout_ppd ? ppd_format : ped_format, binary,
-                                                     settings);
+        return std::make_unique<parallel_conversion>(input, std::move(input_name),
+                                                     layout == layout_ppd ? ppd_format : ped_format, binary, settings);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-parallel_conversion::parallel_conversion(std::FILE* input, const ped_line_format& format,
+parallel_conversion::parallel_conversion(std::FILE* input, std::string input_name, const ped_line_format& format,
                                          const binary_flags& binary, const parallel_settings& settings)
-    : input_(input), format_(format), binary_(binary), settings_(settings)
+    : input_(input), input_name_(std::move(input_name)), format_(format), binary_(binary), settings_(settings)
 {
 }
 
@@ -284,7 +290,7 @@ parallel_conversion::outcome parallel_conversion::fill(dbf_table& table)
         return b.failed == converted_block::failure::none;
     });
     if (stopped != nullptr && !o.write_failed) {
-        report_block_failure(*stopped, format_);
+        report_block_failure(*stopped, format_, input_name_, blocks.lines_before());
         o.reported = true;
     }
     return o;
@@ -301,7 +307,7 @@ parallel_conversion::outcome parallel_conversion::check()
         return b.failed == converted_block::failure::none;
     });
     if (stopped != nullptr) {
-        report_block_failure(*stopped, format_);
+        report_block_failure(*stopped, format_, input_name_, blocks.lines_before());
         o.reported = true;
     }
     return o;
@@ -327,7 +333,7 @@ parallel_conversion::outcome parallel_conversion::speculate(dbf_table& table, co
     });
     o.written = writing;
     if (stopped != nullptr) {
-        report_block_failure(*stopped, format_);
+        report_block_failure(*stopped, format_, input_name_, blocks.lines_before());
         o.reported = true;
     }
     return o;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "pedigree/ped_line.h"
 #include "pedtable/person_record.h"
@@ -38,8 +39,9 @@ class parallel_conversion {
 public:
     // None when the input is better read in one pass: one thread, an input
     // that cannot be read ahead (not a regular file), or a small one.
-    static std::unique_ptr<parallel_conversion> open(std::FILE* input, int16_t layout, const binary_flags& binary,
-                                                     const parallel_settings& settings);
+    // `input_name` names the input in messages.
+    static std::unique_ptr<parallel_conversion> open(std::FILE* input, std::string input_name, int16_t layout,
+                                                     const binary_flags& binary, const parallel_settings& settings);
 
     struct outcome {
         // Persons converted; for fill and speculate, records written.
@@ -65,13 +67,14 @@ public:
     // written); every person checked and measured.
     outcome speculate(dbf_table& table, const table_plan& guess, bool writing);
 
-    parallel_conversion(std::FILE* input, const ped_line_format& format, const binary_flags& binary,
-                        const parallel_settings& settings);
+    parallel_conversion(std::FILE* input, std::string input_name, const ped_line_format& format,
+                        const binary_flags& binary, const parallel_settings& settings);
 
 private:
     class pipeline;
 
     std::FILE* input_;
+    std::string input_name_;
     const ped_line_format& format_;
     const binary_flags& binary_;
     parallel_settings settings_;

@@ -58,12 +58,13 @@ bool check_binary_codes(const ped_line& person, const binary_flags& binary, bina
     return true;
 }
 
-int16_t report_binary_code(const binary_code_result& code, std::string_view person_id)
+int16_t report_binary_code(const binary_code_result& code, std::string_view person_id, const line_place& where)
 {
     if (code.status == binary_code_result::outcome::too_many_alleles)
-        return report_error(4, "Too many alleles in binary code to convert");
-    return reporter.report(4, "Allele %d in the binary code of person %.*s cannot be converted: "
-                              "alleles above %d have no character\n",
-                           code.allele, static_cast<int>(person_id.size()), person_id.data(),
-                           highest_binary_allele);
+        return report_error(report_code::unconvertible_binary_code, "Too many alleles in binary code to convert");
+    return reporter.report(report_code::unconvertible_binary_code,
+                           "%.*s:%lld: Allele %d in the binary code of person %.*s cannot be converted: "
+                           "alleles above %d have no character\n",
+                           static_cast<int>(where.file.size()), where.file.data(), static_cast<long long>(where.line),
+                           code.allele, static_cast<int>(person_id.size()), person_id.data(), highest_binary_allele);
 }

@@ -38,8 +38,9 @@ bool fill_person_record(dbf_record& record, const record_columns& c, const ped_l
 // Converts the person's binary codes without a record; false as above.
 bool check_binary_codes(const ped_line& person, const binary_flags& binary, binary_code_result& code);
 
-// Reports a binary code that could not be converted (code 4):
+// Reports a binary code of the person on the line `where` that could not
+// be converted (unconvertible_binary_code):
 //   "Too many alleles in binary code to convert"
-//   "Allele %d in the binary code of person %s cannot be converted: ..."
+//   "FILE:LINE: Allele %d in the binary code of person %s cannot be converted: ..."
 // Returns the reporter's result.
-int16_t report_binary_code(const binary_code_result& code, std::string_view person_id);
+int16_t report_binary_code(const binary_code_result& code, std::string_view person_id, const line_place& where);

@@ -75,17 +75,17 @@ TEST(ParallelConversion, OnlyForLargeRegularFilesAndMoreThreadsThanOne)
     std::rewind(file);
     const std::size_t size = 20 * line.size();
 
-    EXPECT_NE(parallel_conversion::open(file, layout_ped, none, {4, size / 2}), nullptr);
-    EXPECT_EQ(parallel_conversion::open(file, layout_ped, none, {1, size / 2}), nullptr);
-    EXPECT_EQ(parallel_conversion::open(file, layout_ped, none, {4, size / 2 + 1}), nullptr);
+    EXPECT_NE(parallel_conversion::open(file, "fam.ped", layout_ped, none, {4, size / 2}), nullptr);
+    EXPECT_EQ(parallel_conversion::open(file, "fam.ped", layout_ped, none, {1, size / 2}), nullptr);
+    EXPECT_EQ(parallel_conversion::open(file, "fam.ped", layout_ped, none, {4, size / 2 + 1}), nullptr);
     // By default, a file under a megabyte.
-    EXPECT_EQ(parallel_conversion::open(file, layout_ped, none, {4, 0}), nullptr);
+    EXPECT_EQ(parallel_conversion::open(file, "fam.ped", layout_ped, none, {4, 0}), nullptr);
     std::fclose(file);
 
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     std::FILE* pipe = ::fdopen(ends[0], "r");
-    EXPECT_EQ(parallel_conversion::open(pipe, layout_ped, none, {4, 1}), nullptr);
+    EXPECT_EQ(parallel_conversion::open(pipe, "fam.ped", layout_ped, none, {4, 1}), nullptr);
     std::fclose(pipe);
     ::close(ends[1]);
 }
