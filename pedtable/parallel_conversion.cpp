@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <csignal>
+#include <pthread.h>
 #include <sched.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -83,6 +85,13 @@ public:
     pipeline(std::FILE* input, const block_recipe& recipe, int threads, std::size_t block_bytes)
         : reader_(input, block_bytes), recipe_(recipe), slots_(static_cast<std::size_t>(2 * std::max(threads, 1)))
     {
+        // The workers start with every signal blocked, so that signals go
+        // to this thread, whose mask decides when the program may be ended
+        // while it changes files.
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
         for (int i = 0; i < threads; ++i) {
             try {
                 workers_.emplace_back([this] { work(); });
@@ -91,6 +100,7 @@ public:
                 break;
             }
         }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ~pipeline() { stop(); }
     pipeline(const pipeline&) = delete;
