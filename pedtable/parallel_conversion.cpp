@@ -88,6 +88,7 @@ public:
         // The workers start with every signal blocked, so that signals go
         // to this thread, whose mask decides when the program may be ended
         // while it changes files.
+        workers_.reserve(static_cast<std::size_t>(std::max(threads, 0)));
         sigset_t all;
         sigset_t before;
         sigfillset(&all);
