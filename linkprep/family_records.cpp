@@ -120,6 +120,8 @@ bool read_families(const std::string& records, family_set& set)
         if (first == nullptr)
             first = added;
     }
+    if (file.read_failed())
+        return false;
     if (set.families.empty())
         return reporter.report(2, "%s: no person records\n", records.c_str()) != 0;
     number_families(set);

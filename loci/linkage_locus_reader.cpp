@@ -53,7 +53,8 @@ bool block_reader::line()
 {
     if (file_.read_line(line_))
         return true;
-    reporter.report(3, "Unexpected end of file reached");
+    if (!file_.read_failed())
+        reporter.report(3, "Unexpected end of file reached");
     return false;
 }
 
@@ -63,7 +64,7 @@ linkage_block block_reader::read()
     int32_t type = 0, alleles = 0;
     for (;;) {
         if (!file_.read_line(line_))
-            return linkage_block::none_left;
+            return file_.read_failed() ? linkage_block::failed : linkage_block::none_left;
         text_cursor cursor(line_);
         if (cursor.read_int(type) && cursor.read_int(alleles))
             break;

@@ -45,7 +45,9 @@ int16_t convert_loci(file_handle& in, file_handle& out, int32_t start_num)
     int32_t loci = 0;
     bool sex_linked = false;
     if (!read_header(in, loci, sex_linked)) {
-        reporter.report(2, "Problem reading %s", in.name_text());
+        // A read error has been reported as such.
+        if (!in.read_failed())
+            reporter.report(2, "Problem reading %s", in.name_text());
         return 0;
     }
     // Nothing would be converted, and success would hide a broken file.

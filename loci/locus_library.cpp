@@ -310,7 +310,7 @@ int16_t locus::input(file_handle& file)
         read = 0;
     }
     shrink_copy(work_locus);
-    return read == 1 && reporter.last_code() == noted ? 1 : 0;
+    return read == 1 && reporter.last_code() == noted && !file.read_failed() ? 1 : 0;
 }
 
 int16_t locus::output(file_handle& file)

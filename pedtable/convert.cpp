@@ -394,7 +394,7 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return 0;
         auto table = std::make_unique<dbf_table>(out, 3, nullptr);
         table->read_header();
-        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout);
+        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout, in.name_text());
         if (!person) {
             if (created) {
                 std::string name = out.name_text();

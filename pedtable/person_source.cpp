@@ -1,12 +1,15 @@
 #include "pedtable/person_source.h"
 
+#include <cstring>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "pedtable/conversion_switches.h"
+#include "support/error_reporter.h"
 
-person_source::person_source(std::FILE* input, int16_t layout)
-    : reader_(input), format_(layout == layout_ppd ? ppd_format : ped_format)
+person_source::person_source(std::FILE* input, int16_t layout, std::string name)
+    : reader_(input), name_(std::move(name)), format_(layout == layout_ppd ? ppd_format : ped_format)
 {
 }
 
@@ -29,6 +32,8 @@ bool person_source::read()
         return true;
     if (status != ped_line_status::blank)
         report_ped_line(status, line_, format_);
+    else if (reader_.failed())
+        reporter.report(2, "Could not read %s: %s\n", name_.c_str(), std::strerror(reader_.error_number()));
     return false;
 }
 
@@ -45,10 +50,10 @@ void person_source::skip_line()
     reader_.next(text);
 }
 
-std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout)
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout, std::string name)
 {
     try {
-        return std::unique_ptr<person_source>(new person_source(input, layout));
+        return std::unique_ptr<person_source>(new person_source(input, layout, std::move(name)));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

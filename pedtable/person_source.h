@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "pedigree/ped_line.h"
@@ -14,15 +15,16 @@
 
 class person_source {
 public:
-    person_source(std::FILE* input, int16_t layout);
+    // `name` names the input in the message of a read error.
+    person_source(std::FILE* input, int16_t layout, std::string name = {});
 
     // Reads the next person; false at the end of the file or after a
-    // reported format error.
+    // reported format error or read error.
     bool read();
     // Back to the first person; false when the input cannot be read again.
     bool rewind() { return reader_.rewind(); }
     // The next line that read() would not skip, without a report: false at
-    // the end of the input. `is_person` tells a person from a line that
+    // the end of the input and after a read error. `is_person` tells a person from a line that
     // read() would report. For sampling the input.
     bool next_quietly(bool& is_person);
     // Drops the next line: a sample that starts inside one.
@@ -40,10 +42,11 @@ private:
     ped_line_status next_line();
 
     line_reader reader_;
+    std::string name_;
     const ped_line_format& format_;
     ped_line line_;
 };
 
 // A reader of the layout (layout_ped or layout_ppd), or none when memory
 // runs out.
-std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout);
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout, std::string name = {});
