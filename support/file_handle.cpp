@@ -50,6 +50,18 @@ void file_handle::close()
     stream_ = nullptr;
 }
 
+bool file_handle::close_checked()
+{
+    bool written = true;
+    if (stream_ != nullptr && (stream_ == stdout || stream_ == stderr))
+        written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    else if (stream_ != nullptr && stream_ != stdin)
+        written = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    close();
+    return written;
+}
+
 int file_handle::print(const char* format, ...)
 {
     if (stream_ == nullptr)

@@ -20,6 +20,9 @@ public:
     void attach(std::FILE* stream, const std::string& file_name);
     // Frees the name and closes the stream, never a standard one.
     void close();
+    // Closes as close() does; false when what was written could not all be
+    // written out, or the closing failed.
+    bool close_checked();
 
     int print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

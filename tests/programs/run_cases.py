@@ -17,7 +17,10 @@ folder.
   generated NAME FILE   a copy of a file that a fixture generator wrote into
                         the --generated folder (inputs too large for git)
   stdin-generated FILE  standard input from such a file
-  env NAME=VALUE        set in the program's environment
+  env NAME=VALUE        set in the program's environment; {bin} in VALUE
+                        stands for the folder of the built programs, which
+                        holds the read-failing library libfail_read_shim.so
+                        (see tests/support/fail_read_shim.cpp)
   stdout TEXT           expected standard output; repeated lines join
   stdout-file PATH      (both default to empty)
   stdout-any            standard output is not checked
@@ -199,7 +202,10 @@ def run_case(case, bin_dir, data_dir):
         env = dict(os.environ)
         env.pop('LOCUSLIB', None)
         env['LINKAGE_TEST_DATA'] = data_dir
-        env.update(case.env)
+        env.update({k: v.replace('{bin}', bin_dir) for k, v in case.env.items()})
+        # A preloaded library comes before the sanitizers' runtime.
+        if 'LD_PRELOAD' in case.env and 'ASAN_OPTIONS' in env:
+            env['ASAN_OPTIONS'] += ':verify_asan_link_order=0'
         try:
             result = subprocess.run(
                 argv, cwd=scratch, env=env, start_new_session=True,
