@@ -9,7 +9,9 @@ folder.
 
   case TITLE            starts a case
   run WORD...           the command, split as a POSIX shell splits; a first
-                        word naming a program of the build is run from there
+                        word naming a program of the build is run from there;
+                        {bin} in a word stands for the folder of the build's
+                        programs (for a command such as sh -c "ulimit ...")
   stdin TEXT            standard input (default: /dev/null)
   stdin-file PATH
   file NAME TEXT        an input file in the case's scratch folder
@@ -195,7 +197,7 @@ def run_case(case, bin_dir, data_dir):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, 'wb') as f:
                 f.write(content)
-        argv = list(case.run)
+        argv = [word.replace('{bin}', bin_dir) for word in case.run]
         program = os.path.join(bin_dir, argv[0])
         if os.path.exists(program):
             argv[0] = program

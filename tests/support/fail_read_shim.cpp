@@ -1,5 +1,5 @@
 // A preloaded library that makes reading one named file fail, for tests of
-// how the programs meet a read error.
+// how the programs meet a read error. Writing the file is left alone.
 //
 //   LD_PRELOAD=.../libfail_read_shim.so
 //   FAIL_READ_FILE=NAME      the file: a stream opened for reading under a
@@ -14,8 +14,9 @@
 // library, which no preloaded read() can replace. So the stream itself is
 // replaced: fopen() of the file gives a stream of fopencookie() whose read
 // function fails at the position, over the real file's descriptor. The
-// stream keeps that descriptor as its fileno(), so fstat() and locks see
-// the real file. Every other fopen() is passed through.
+// stream keeps that descriptor as its fileno(), so fstat(), locks and
+// writes through the descriptor reach the real file. Every other fopen() is
+// passed through.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -60,6 +61,12 @@ int failing_seek(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
+ssize_t passing_write(void* cookie, const char* buffer, size_t size)
+{
+    auto* f = static_cast<failing_file*>(cookie);
+    return write(f->fd, buffer, size);
+}
+
 int failing_close(void* cookie)
 {
     auto* f = static_cast<failing_file*>(cookie);
@@ -71,36 +78,53 @@ int failing_close(void* cookie)
 int is_the_file(const char* path)
 {
     const char* name = getenv("FAIL_READ_FILE");
-    if (name == NULL || *name == '\0' || path == NULL)
+    if (name == nullptr || *name == '\0' || path == nullptr)
         return 0;
     if (strcmp(path, name) == 0)
         return 1;
     const char* last = strrchr(path, '/');
-    return last != NULL && strcmp(last + 1, name) == 0;
+    return last != nullptr && strcmp(last + 1, name) == 0;
+}
+
+// The open(2) flags of an fopen() mode; -1 for a mode it does not know.
+int open_flags(const char* mode)
+{
+    const bool both = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        return both ? O_RDWR : O_RDONLY;
+    case 'w':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
 }
 
 FILE* open_failing(const char* path, const char* mode)
 {
-    if (mode[0] != 'r' || strchr(mode, '+') != NULL)
-        return NULL;
+    const int flags = open_flags(mode);
+    if (flags < 0)
+        return nullptr;
     auto* f = static_cast<failing_file*>(std::malloc(sizeof(failing_file)));
-    if (f == NULL)
-        return NULL;
+    if (f == nullptr)
+        return nullptr;
     const char* after = getenv("FAIL_READ_AFTER");
     const char* error_number = getenv("FAIL_READ_ERRNO");
-    f->fail_at = after != NULL ? atoll(after) : 0;
-    f->error_number = error_number != NULL ? atoi(error_number) : EIO;
-    f->fd = open(path, O_RDONLY | O_CLOEXEC);
+    f->fail_at = after != nullptr ? atoll(after) : 0;
+    f->error_number = error_number != nullptr ? atoi(error_number) : EIO;
+    f->fd = open(path, flags | O_CLOEXEC, 0666);
     if (f->fd < 0) {
         free(f);
-        return NULL;
+        return nullptr;
     }
-    cookie_io_functions_t io = {failing_read, NULL, failing_seek, failing_close};
+    cookie_io_functions_t io = {failing_read, passing_write, failing_seek, failing_close};
     FILE* stream = fopencookie(f, mode, io);
-    if (stream == NULL) {
+    if (stream == nullptr) {
         close(f->fd);
         free(f);
-        return NULL;
+        return nullptr;
     }
     stream->_fileno = f->fd;
     return stream;
@@ -113,7 +137,7 @@ FILE* open_with(const char* symbol, const char* path, const char* mode)
     if (is_the_file(path)) {
         int saved = errno;
         FILE* stream = open_failing(path, mode);
-        if (stream != NULL)
+        if (stream != nullptr)
             return stream;
         errno = saved;
     }
