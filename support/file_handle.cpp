@@ -118,6 +118,9 @@ bool file_handle::read_line(std::string& line)
     {
         stream_lock lock(stream_);
         errno = 0;
+        // Characters go into the line a run at a time.
+        char run[256];
+        std::size_t in_run = 0;
         int c;
         while ((c = getc_unlocked(stream_)) != EOF) {
             if (c == '\n') {
@@ -132,8 +135,13 @@ bool file_handle::read_line(std::string& line)
                 ended = true;
                 break;
             }
-            line.push_back(static_cast<char>(c));
+            run[in_run++] = static_cast<char>(c);
+            if (in_run == sizeof run) {
+                line.append(run, in_run);
+                in_run = 0;
+            }
         }
+        line.append(run, in_run);
         if (std::ferror(stream_)) {
             failed = true;
             error_number = errno != 0 ? errno : EIO;

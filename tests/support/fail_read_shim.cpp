@@ -31,10 +31,15 @@
 namespace {
 
 struct failing_file {
+    bool in_use;
     int fd;
     long long fail_at;
     int error_number;
 };
+
+// Kept without the heap: a program that ends without closing its files
+// must not show a leak of the shim's own.
+failing_file open_files[16];
 
 ssize_t failing_read(void* cookie, char* buffer, size_t size)
 {
@@ -71,7 +76,7 @@ int failing_close(void* cookie)
 {
     auto* f = static_cast<failing_file*>(cookie);
     int result = close(f->fd);
-    free(f);
+    f->in_use = false;
     return result;
 }
 
@@ -107,7 +112,10 @@ FILE* open_failing(const char* path, const char* mode)
     const int flags = open_flags(mode);
     if (flags < 0)
         return nullptr;
-    auto* f = static_cast<failing_file*>(std::malloc(sizeof(failing_file)));
+    failing_file* f = nullptr;
+    for (failing_file& slot : open_files)
+        if (!slot.in_use && f == nullptr)
+            f = &slot;
     if (f == nullptr)
         return nullptr;
     const char* after = getenv("FAIL_READ_AFTER");
@@ -115,17 +123,15 @@ FILE* open_failing(const char* path, const char* mode)
     f->fail_at = after != nullptr ? atoll(after) : 0;
     f->error_number = error_number != nullptr ? atoi(error_number) : EIO;
     f->fd = open(path, flags | O_CLOEXEC, 0666);
-    if (f->fd < 0) {
-        free(f);
+    if (f->fd < 0)
         return nullptr;
-    }
     cookie_io_functions_t io = {failing_read, passing_write, failing_seek, failing_close};
     FILE* stream = fopencookie(f, mode, io);
     if (stream == nullptr) {
         close(f->fd);
-        free(f);
         return nullptr;
     }
+    f->in_use = true;
     stream->_fileno = f->fd;
     return stream;
 }
