@@ -159,8 +159,11 @@ bool library_appender::find_end_line()
     if (library_.read_failed())
         return false;
     // The END line and what follows it, byte for byte, to be written again
-    // after every new entry.
+    // after every new entry. A byte-order mark before it stays first.
     const int fd = ::fileno(library_.stream());
+    char mark[3];
+    if (*end_at_ == 0 && ::pread(fd, mark, sizeof mark, 0) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
+        end_at_ = 3;
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         reporter.report(2, "Could not read %s: %s\n", library_.name_text(), std::strerror(errno));
