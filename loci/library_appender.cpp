@@ -15,6 +15,7 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_lock.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -70,30 +71,6 @@ private:
     sigset_t before_;
 };
 
-// Holds the reporter silent and going on, for a look that must not fail
-// the run on an entry the library's own readers would refuse.
-class reporter_quiet {
-public:
-    reporter_quiet() : printing_(reporter.printing()), exiting_(reporter.exiting())
-    {
-        reporter.print_off();
-        reporter.exit_off();
-    }
-    ~reporter_quiet()
-    {
-        if (printing_)
-            reporter.print_on();
-        if (exiting_)
-            reporter.exit_on();
-    }
-    reporter_quiet(const reporter_quiet&) = delete;
-    reporter_quiet& operator=(const reporter_quiet&) = delete;
-
-private:
-    bool printing_;
-    bool exiting_;
-};
-
 } // namespace
 
 bool library_appender::take()
@@ -111,7 +88,9 @@ bool library_appender::take()
 bool library_appender::look_through()
 {
     {
-        reporter_quiet quiet;
+        // Silent and going on: an entry that the library's own readers
+        // would refuse must not fail this run.
+        reporter_scope quiet({.exit = false, .print = false, .callback = reporter.callback()});
         locus entry(20, 20);
         library_.seek(0);
         for (;;) {
@@ -127,10 +106,9 @@ bool library_appender::look_through()
         }
         reporter.clear_last_code();
     }
-    if (library_.read_failed()) {
-        reporter.report(2, "Could not read %s: %s\n", library_.name_text(), std::strerror(library_.read_errno()));
-        return false;
-    }
+    if (library_.read_failed())
+        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", library_.name_text(),
+                             std::strerror(library_.read_errno()));
     return true;
 }
 
@@ -149,12 +127,11 @@ bool library_appender::find_end_line()
     }
     const int64_t end_line = library_.lines_read();
     while (library_.read_line(line)) {
-        if (!first_word(line).empty()) {
-            reporter.report(2, "%s:%lld: this END line ends the library, and the text after it is never read, "
-                               "nor would entries appended after it be. Remove the END line or the text after it\n",
-                            library_.name_text(), static_cast<long long>(end_line));
-            return false;
-        }
+        if (!first_word(line).empty())
+            return reporter.fail(report_code::bad_input,
+                                 "%s:%lld: this END line ends the library, and the text after it is never read, "
+                                 "nor would entries appended after it be. Remove the END line or the text after it\n",
+                                 library_.name_text(), static_cast<long long>(end_line));
     }
     if (library_.read_failed())
         return false;
@@ -165,16 +142,14 @@ bool library_appender::find_end_line()
     if (*end_at_ == 0 && ::pread(fd, mark, sizeof mark, 0) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
         end_at_ = 3;
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        reporter.report(2, "Could not read %s: %s\n", library_.name_text(), std::strerror(errno));
-        return false;
-    }
+    if (::fstat(fd, &st) != 0)
+        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", library_.name_text(),
+                             std::strerror(errno));
     end_text_.resize(static_cast<std::size_t>(st.st_size - *end_at_));
     if (::pread(fd, end_text_.data(), end_text_.size(), static_cast<off_t>(*end_at_)) !=
-        static_cast<ssize_t>(end_text_.size())) {
-        reporter.report(2, "Could not read %s: %s\n", library_.name_text(), std::strerror(errno != 0 ? errno : EIO));
-        return false;
-    }
+        static_cast<ssize_t>(end_text_.size()))
+        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", library_.name_text(),
+                             std::strerror(errno != 0 ? errno : EIO));
     return true;
 }
 
@@ -216,6 +191,6 @@ bool library_appender::append(locus& entry)
         written = write_at_end(text);
     }
     if (!written)
-        reporter.report(2, "Could not write %s\n", library_.name_text());
-    return written;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", library_.name_text());
+    return true;
 }

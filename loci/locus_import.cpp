@@ -57,18 +57,21 @@ std::optional<int32_t> free_start(const std::set<std::string>& held, int32_t sta
     return std::nullopt;
 }
 
-// Two entries of one name cannot be told apart by the library's readers.
+// Two entries of one name cannot be told apart by the library's readers;
+// the entry is written all the same, so this is a note.
 void warn_held_name(const file_handle& out, const std::string& name, const std::set<std::string>& held,
                     int32_t start_num, int32_t count)
 {
     if (std::optional<int32_t> start = free_start(held, start_num, count))
-        std::fprintf(stderr, "%s: warning: the library already holds a locus named %s; start number %d gives "
-                             "names that it does not hold\n",
-                     out.name_text(), name.c_str(), static_cast<int>(*start));
+        reporter.note(report_code::conflicting_data,
+                      "%s: warning: the library already holds a locus named %s; start number %d gives "
+                      "names that it does not hold\n",
+                      out.name_text(), name.c_str(), static_cast<int>(*start));
     else
-        std::fprintf(stderr, "%s: warning: the library already holds a locus named %s, and no start number "
-                             "up to 999 gives names that it does not hold\n",
-                     out.name_text(), name.c_str());
+        reporter.note(report_code::conflicting_data,
+                      "%s: warning: the library already holds a locus named %s, and no start number "
+                      "up to 999 gives names that it does not hold\n",
+                      out.name_text(), name.c_str());
 }
 
 // The blocks of `in` into the library, each entry as soon as it is read.
@@ -79,12 +82,12 @@ int16_t convert_into(file_handle& in, library_appender& library, const file_hand
     if (!read_header(in, loci, sex_linked)) {
         // A read error has been reported as such.
         if (!in.read_failed())
-            reporter.report(2, "Problem reading %s", in.name_text());
+            reporter.report(report_code::file_error, "Problem reading %s", in.name_text());
         return 0;
     }
     // Nothing would be converted, and success would hide a broken file.
     if (loci < 0) {
-        reporter.report(2, "%s: line 1 gives a negative number of loci, %d\n", in.name_text(),
+        reporter.report(report_code::bad_input, "%s: line 1 gives a negative number of loci, %d\n", in.name_text(),
                         static_cast<int>(loci));
         return 0;
     }
@@ -100,13 +103,13 @@ int16_t convert_into(file_handle& in, library_appender& library, const file_hand
         std::string label = std::to_string(q + 1) + (name ? " (" + *name + ")" : "");
         linkage_block got = read_linkage_block(in, sex_linked, l, label);
         if (got == linkage_block::none_left) {
-            reporter.report(3, "Only converted %d loci", static_cast<int>(q));
+            reporter.report(report_code::input_ended, "Only converted %d loci", static_cast<int>(q));
             return 0;
         }
         if (got == linkage_block::failed)
             return 0;
         if (!name) {
-            reporter.report(5, "Locus number %lld does not fit a 4-character locus name\n",
+            reporter.report(report_code::unsupported_locus, "Locus number %lld does not fit a 4-character locus name\n",
                             static_cast<long long>(number));
             return 0;
         }
@@ -129,7 +132,7 @@ bool is_the_input(const file_handle& in, const std::string& library)
     if (::stat(library.c_str(), &named) != 0 || ::fstat(::fileno(in.stream()), &opened) != 0 ||
         named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
         return false;
-    reporter.report(2, "%s: the library is the parameter file %s itself; name another library file\n",
+    reporter.report(report_code::file_error, "%s: the library is the parameter file %s itself; name another library file\n",
                     library.c_str(), in.name_text());
     return true;
 }
@@ -146,17 +149,18 @@ int convert_loci(const std::string& infile, const std::string& outfile, int32_t 
 {
     file_handle in;
     if (!in.open(infile, "r") || is_the_input(in, outfile))
-        return reporter.last_code();
+        return reporter.first_error_code();
     // Read as well, to be looked through before anything is appended.
     file_handle out;
     if (!out.open(outfile, "a+"))
-        return reporter.last_code();
+        return reporter.first_error_code();
     try {
         library_appender library(out);
         if (library.take() && convert_into(in, library, out, start_num) != 0 && !out.close_checked())
-            reporter.report(2, "Could not write %s\n", outfile.c_str());
+            reporter.report(report_code::file_error, "Could not write %s\n", outfile.c_str());
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
     }
-    return reporter.last_code();
+    // The note of a held name is no failure.
+    return reporter.first_error_code();
 }

@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        reporter.report(0, "LOCIMPORT infile outfile [start_num]");
+        reporter.report(report_code::usage, "LOCIMPORT infile outfile [start_num]");
         return 0;
     }
     // Past a file-size limit a write then fails and is reported, instead of
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     try {
         return convert_loci(argv[1], argv[2], start_num);
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
     }
     return 8;
 }

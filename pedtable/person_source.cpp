@@ -3,13 +3,12 @@
 #include <cstring>
 #include <new>
 #include <span>
-#include <utility>
 
 #include "pedtable/conversion_switches.h"
 #include "support/error_reporter.h"
 
-person_source::person_source(std::FILE* input, int16_t layout, std::string name)
-    : reader_(input), name_(std::move(name)), format_(layout == layout_ppd ? ppd_format : ped_format)
+person_source::person_source(std::FILE* input, int16_t layout, std::string_view file_name)
+    : reader_(input), format_(layout == layout_ppd ? ppd_format : ped_format), file_name_(file_name)
 {
 }
 
@@ -31,9 +30,10 @@ bool person_source::read()
     if (status == ped_line_status::person)
         return true;
     if (status != ped_line_status::blank)
-        report_ped_line(status, line_, format_);
+        report_ped_line(status, line_, format_, {file_name_, reader_.line_number()});
     else if (reader_.failed())
-        reporter.report(2, "Could not read %s: %s\n", name_.c_str(), std::strerror(reader_.error_number()));
+        reporter.report(report_code::file_error, "Could not read %.*s: %s\n", static_cast<int>(file_name_.size()),
+                        file_name_.data(), std::strerror(reader_.error_number()));
     return false;
 }
 
@@ -50,10 +50,10 @@ void person_source::skip_line()
     reader_.next(text);
 }
 
-std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout, std::string name)
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout, std::string_view file_name)
 {
     try {
-        return std::unique_ptr<person_source>(new person_source(input, layout, std::move(name)));
+        return std::unique_ptr<person_source>(new person_source(input, layout, file_name));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

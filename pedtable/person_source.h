@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "pedigree/ped_line.h"
@@ -15,8 +14,9 @@
 
 class person_source {
 public:
-    // `name` names the input in the message of a read error.
-    person_source(std::FILE* input, int16_t layout, std::string name = {});
+    // `file_name` names the input in messages, also of a read error; the
+    // source keeps a view of it.
+    person_source(std::FILE* input, int16_t layout, std::string_view file_name = {});
 
     // Reads the next person; false at the end of the file or after a
     // reported format error or read error.
@@ -24,8 +24,8 @@ public:
     // Back to the first person; false when the input cannot be read again.
     bool rewind() { return reader_.rewind(); }
     // The next line that read() would not skip, without a report: false at
-    // the end of the input and after a read error. `is_person` tells a person from a line that
-    // read() would report. For sampling the input.
+    // the end of the input and after a read error. `is_person` tells a
+    // person from a line that read() would report. For sampling the input.
     bool next_quietly(bool& is_person);
     // Drops the next line: a sample that starts inside one.
     void skip_line();
@@ -36,17 +36,20 @@ public:
     char sex() const { return line_.sex; }
     int32_t phenotype_count() const { return line_.phenotype_count; }
     std::string_view phenotype(int32_t index) const { return line_.phenotypes[static_cast<std::size_t>(index)]; }
+    // Where the person's line was read, for messages.
+    line_place place() const { return {file_name_, reader_.line_number()}; }
 
 private:
     // The next line that is not skipped; blank at the end of the input.
     ped_line_status next_line();
 
     line_reader reader_;
-    std::string name_;
     const ped_line_format& format_;
+    std::string_view file_name_;
     ped_line line_;
 };
 
 // A reader of the layout (layout_ped or layout_ppd), or none when memory
 // runs out.
-std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout, std::string name = {});
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout,
+                                                 std::string_view file_name = {});

@@ -21,13 +21,13 @@ int16_t file_handle::open(const std::string& file_name, const char* mode)
     try {
         name_ = file_name;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
     stream_ = std::fopen(name_->c_str(), mode);
     reset_reading(true);
     if (stream_ == nullptr) {
-        reporter.report(2, "Could not open file %s\n", name_->c_str());
+        reporter.report(report_code::file_error, "Could not open file %s\n", name_->c_str());
         name_.reset();
         return 0;
     }
@@ -45,6 +45,7 @@ void file_handle::attach(std::FILE* stream, const std::string& file_name)
 void file_handle::close()
 {
     name_.reset();
+    lines_read_ = 0;
     if (stream_ != nullptr && stream_ != stdin && stream_ != stdout && stream_ != stderr)
         std::fclose(stream_);
     stream_ = nullptr;
@@ -150,7 +151,7 @@ bool file_handle::read_line(std::string& line)
     if (failed) {
         line.clear();
         read_errno_ = error_number;
-        reporter.report(2, "Could not read %s: %s\n", name_text(), std::strerror(error_number));
+        reporter.report(report_code::file_error, "Could not read %s: %s\n", name_text(), std::strerror(error_number));
         return false;
     }
     if (std::exchange(at_start_, false) && line.starts_with(byte_order_mark))

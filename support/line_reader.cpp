@@ -88,6 +88,7 @@ std::span<char> line_reader::take(std::size_t length, std::size_t ending)
     lf_ = lf_ != npos && lf_ >= length ? lf_ - length : npos;
     searched_ = after_taking(searched_, length);
     cr_searched_ = after_taking(cr_searched_, length);
+    ++line_number_;
     if (ending == 2) {
         line[length - 2] = '\n';
         line = line.first(length - 1);
@@ -123,6 +124,7 @@ bool line_reader::rewind()
 {
     begin_ = end_ = searched_ = cr_searched_ = 0;
     lf_ = npos;
+    line_number_ = 0;
     at_end_ = false;
     errno_ = 0;
     at_start_ = true;

@@ -6,6 +6,7 @@
 // mark at the start of the file is dropped.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Starts again at the start of the stream; false when the stream cannot
     // be positioned there, such as a pipe.
     bool rewind();
+    // The number of the line that next() gave last, from 1; 0 before the
+    // first.
+    std::int64_t line_number() const { return line_number_; }
 
     bool failed() const { return errno_ != 0; }
     // The system's error number of the failed read; 0 when none failed.
@@ -53,6 +57,7 @@ private:
     bool at_end_ = false;
     bool at_start_ = false;
     int errno_ = 0;
+    std::int64_t line_number_ = 0;
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };
