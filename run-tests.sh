@@ -42,7 +42,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== pedtable on threads against the one pass, under ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINKAGE_TSAN=ON -DLINKAGE_TESTS=ON \
   -DLINKAGE_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target pedtable
+cmake --build build-tsan -j "$jobs" --target pedtable fail_read_shim
 (cd build-tsan && ctest --output-on-failure --timeout 600 -R '^pedtable\.threads_match_one_pass$')
 if [ -x tests/fuzz/run-fuzzers.sh ]; then
   echo "== fuzz every reader for a bounded time"

@@ -3,10 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "support/error_reporter.h"
+
 namespace {
 
-// The next line of `text` from `at`, as the line reader gives it: its line
-// feed kept, a carriage return right before it dropped.
+// The next line of `text` from `at`, as the line reader gives it: ended
+// by a line feed, a carriage return and line feed, or a carriage return
+// alone, which all read as one line feed. A block holds no line cut off.
 bool next_line(std::span<char> text, std::size_t& at, std::span<char>& line)
 {
     if (at == text.size())
@@ -14,11 +17,17 @@ bool next_line(std::span<char> text, std::size_t& at, std::span<char>& line)
     char* start = text.data() + at;
     std::size_t rest = text.size() - at;
     const void* lf = std::memchr(start, '\n', rest);
-    std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1 : rest;
-    at += length;
-    if (length >= 2 && start[length - 1] == '\n' && start[length - 2] == '\r') {
-        start[length - 2] = '\n';
-        --length;
+    std::size_t stop = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : rest;
+    const void* cr = std::memchr(start, '\r', stop);
+    std::size_t length = 0;
+    if (cr != nullptr) {
+        std::size_t at_cr = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+        start[at_cr] = '\n';
+        length = at_cr + 1;
+        at += at_cr + 1 == stop && lf != nullptr ? length + 1 : length;
+    } else {
+        length = lf != nullptr ? stop + 1 : rest;
+        at += length;
     }
     line = std::span<char>(start, length);
     return true;
@@ -64,8 +73,8 @@ void convert_lines(std::span<char> text, const block_recipe& recipe, dbf_record*
 
 } // namespace
 
-void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
-                   converted_block& out)
+void convert_block(std::span<char> text, int read_error, const block_recipe& recipe, dbf_record* record,
+                   ped_line& person, converted_block& out)
 {
     out.records.clear();
     out.lines = 0;
@@ -75,6 +84,10 @@ void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record*
     out.failed = converted_block::failure::none;
     try {
         convert_lines(text, recipe, record, person, out);
+        if (out.failed == converted_block::failure::none && read_error != 0) {
+            out.failed = converted_block::failure::read;
+            out.read_error = read_error;
+        }
     } catch (const std::bad_alloc&) {
         out.failed = converted_block::failure::memory;
     }
@@ -92,6 +105,10 @@ void report_block_failure(const converted_block& block, const ped_line_format& f
         break;
     case converted_block::failure::binary_code:
         report_binary_code(block.code, block.person_id, where);
+        break;
+    case converted_block::failure::read:
+        reporter.report(report_code::file_error, "Could not read %.*s: %s\n", static_cast<int>(input_name.size()),
+                        input_name.data(), std::strerror(block.read_error));
         break;
     case converted_block::failure::memory:
         throw std::bad_alloc();

@@ -28,7 +28,7 @@ struct block_recipe {
 };
 
 struct converted_block {
-    enum class failure : uint8_t { none, line, binary_code, memory };
+    enum class failure : uint8_t { none, line, binary_code, read, memory };
 
     // The records of the persons before the failure, one after another.
     byte_buffer records;
@@ -49,12 +49,15 @@ struct converted_block {
     // For failure::binary_code.
     binary_code_result code;
     std::string person_id;
+    // For failure::read: the system's error number.
+    int read_error = 0;
 };
 
 // Converts the lines of `text`, which are changed in place as the one pass
-// changes its lines.
-void convert_block(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
-                   converted_block& out);
+// changes its lines. A `read_error` other than 0 failed the reading right
+// after them.
+void convert_block(std::span<char> text, int read_error, const block_recipe& recipe, dbf_record* record,
+                   ped_line& person, converted_block& out);
 
 // Reports the block's failure as the one pass would have when reaching it,
 // naming the failing line as line `lines_before` + block.lines of

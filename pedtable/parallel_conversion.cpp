@@ -137,6 +137,7 @@ private:
     enum class state : uint8_t { free, queued, taken, done };
     struct slot {
         byte_buffer text;
+        int read_error = 0;
         converted_block result;
         state now = state::free;
     };
@@ -161,6 +162,7 @@ private:
         bool failed = false;
         try {
             read = reader_.next(s.text);
+            s.read_error = reader_.error_number();
         } catch (const std::bad_alloc&) {
             read = failed = true;
         }
@@ -204,7 +206,7 @@ private:
 
     void convert(slot& s, tools& t)
     {
-        convert_block(s.text.bytes(), recipe_, t.record ? &*t.record : nullptr, t.person, s.result);
+        convert_block(s.text.bytes(), s.read_error, recipe_, t.record ? &*t.record : nullptr, t.person, s.result);
     }
 
     void work()

@@ -2,6 +2,7 @@
 """pedtable on several threads against pedtable on one.
 
   threads_differential_test.py PEDTABLE [--inputs N] [--seed S] [--jobs J]
+                               [--read-error-shim LIBRARY]
 
 Every input runs twice in scratch folders that start alike: once with
 PEDTABLE_THREADS=1, the one pass, and once with several threads and blocks
@@ -11,12 +12,15 @@ status and every file left must be equal, byte for byte (except a table
 header's date, should a run cross midnight).
 
 The inputs: the column-rewrite inputs of the creation test, and N random
-inputs of 1 to 50,000 lines built from a pool of varied lines, with failing
-lines put at random places, on the last line of a block, on the first line
-of the next block, and on the file's last line; into a created table, an
-existing one with fields, one without fields, or an empty file. The blocks
-end where the program cuts them: after the last line feed before each
-multiple of the block size read.
+inputs of 1 to 50,000 lines built from a pool of varied lines (LF, CR LF
+and CR line ends, blank and comment lines, sex codes that are warned of, a
+byte-order mark), with failing lines put at random places, on the last line
+of a block, on the first line of the next block, and on the file's last
+line, and with a read error at a random byte or at a block's end when the
+preloaded read-error library is given; into a created table, an existing
+one with fields (some of them lacking fields, which is warned of), one
+without fields, or an empty file. The blocks end where the program cuts
+them: after the last line end before each multiple of the block size read.
 """
 
 import argparse
@@ -50,11 +54,13 @@ def pool_line(rng, n, ppd):
     fa, mo = (0, 0) if per < 3 else (1, 2)
     count = rng.choice([0, 3, 10, 10, 10, 12]) if kind > 0.05 else rng.randint(30, 100)
     phen = ['%d %d' % (rng.randint(1, 9), rng.randint(1, 9)) for _ in range(count)]
+    # Now and then a sex code other than 1 or 2, which is warned of.
+    sex = rng.choice('03x') if rng.random() < 0.002 else str(1 + per % 2)
     if ppd:
-        fields = '%d %d %d %d 0 0 0 %d 0' % (ped, per, fa, mo, 1 + per % 2)
+        fields = '%d %d %d %d 0 0 0 %s 0' % (ped, per, fa, mo, sex)
     else:
-        fields = '%d %d %d %d %d' % (ped, per, fa, mo, 1 + per % 2)
-    end = '\r\n' if kind < 0.03 else '\n'
+        fields = '%d %d %d %d %s' % (ped, per, fa, mo, sex)
+    end = '\r\n' if kind < 0.03 else '\r' if kind < 0.04 else '\n'
     return (fields + ('  ' + '  '.join(phen) if phen else '') + end)
 
 
@@ -91,13 +97,18 @@ def failing_line(rng, old, binary):
 
 
 def block_ends(data, size):
-    """Where the program's blocks end: after the last line feed before each
-    multiple of the block size."""
+    """Where the program's blocks end: after the last line end before each
+    multiple of the block size, where a carriage return at the multiple
+    waits for what follows it."""
     ends = []
     for edge in range(size, len(data), size):
-        lf = data.rfind(b'\n', ends[-1] if ends else 0, edge)
-        if lf >= 0 and (not ends or lf + 1 > ends[-1]):
-            ends.append(lf + 1)
+        start = ends[-1] if ends else 0
+        if data[edge - 1:edge] == b'\n':
+            end = edge
+        else:
+            end = max(data.rfind(b'\n', start, edge - 1), data.rfind(b'\r', start, edge - 1)) + 1
+        if end > start:
+            ends.append(end)
     return ends
 
 
@@ -109,7 +120,7 @@ def line_starts(lines):
     return starts
 
 
-def random_case(rng, pools, number):
+def random_case(rng, pools, number, shim):
     ppd = rng.random() < 0.2
     pool = pools[ppd]
     count = max(1, int(math.exp(rng.uniform(0, math.log(50000)))))
@@ -145,13 +156,21 @@ def random_case(rng, pools, number):
             if bad is not None:
                 lines[t] = bad if lines[t].endswith(b'\n') else bad.rstrip(b'\n')
     data = b''.join(lines)
+    if rng.random() < 0.05:
+        data = b'\xef\xbb\xbf' + data
+    env = {}
+    if shim and rng.random() < 0.1:
+        # A read error at a random byte, or right at a block's end.
+        fail_at = rng.choice(ends) if ends and rng.random() < 0.5 else rng.randrange(0, len(data) + 1)
+        env = {'LD_PRELOAD': shim, 'FAIL_READ_FILE': 'fam.ppd' if ppd else 'fam.ped',
+               'FAIL_READ_AFTER': str(fail_at)}
     table = rng.choice([None, None, 'table28.dbf', 'ten.dbf', 'mixed.dbf', 'nofields.dbf', b''])
     if isinstance(table, str):
         with open(os.path.join(FIXTURES, table), 'rb') as f:
             table = f.read()
     switches = ['/B1'] if binary else []
     title = 'random input %d: %d lines, %s, %d-byte blocks' % (number, len(lines), 'PPD' if ppd else 'PED', size)
-    return title, ('fam.ppd' if ppd else 'fam.ped', data, switches, table), size
+    return title, ('fam.ppd' if ppd else 'fam.ped', data, switches, table), size, env
 
 
 def run(program, work, case, env):
@@ -161,13 +180,13 @@ def run(program, work, case, env):
 
 
 def compare(program, scratch, job):
-    number, title, case, threads_env = job
-    one = run(program, os.path.join(scratch, '%d-one' % number), case, {'PEDTABLE_THREADS': '1'})
-    many = run(program, os.path.join(scratch, '%d-many' % number), case, threads_env)
+    number, title, case, threads_env, env = job
+    one = run(program, os.path.join(scratch, '%d-one' % number), case, dict(env, PEDTABLE_THREADS='1'))
+    many = run(program, os.path.join(scratch, '%d-many' % number), case, dict(env, **threads_env))
     if one == many:
         return one[0], None
     return one[0], 'FAIL %s (%s)\n  one thread: %s\n  threads:    %s' % (
-        title, ' '.join('%s=%s' % kv for kv in threads_env.items()),
+        title, ' '.join('%s=%s' % kv for kv in dict(env, **threads_env).items()),
         creation.describe(one), creation.describe(many))
 
 
@@ -177,6 +196,7 @@ def main():
     p.add_argument('--inputs', type=int, default=1000)
     p.add_argument('--seed', type=int, default=19)
     p.add_argument('--jobs', type=int, default=4)
+    p.add_argument('--read-error-shim', help='the preloaded library that fails reading, for read errors')
     a = p.parse_args()
     program = os.path.abspath(a.pedtable)
     rng = random.Random(a.seed)
@@ -186,11 +206,12 @@ def main():
     for title, name, data, switches, before in creation.CASES:
         for size in (1000, 65536):
             env = {'PEDTABLE_THREADS': '4', 'PEDTABLE_BLOCK_BYTES': str(size)}
-            jobs.append((len(jobs), '%s, %d-byte blocks' % (title, size), (name, data, switches, before), env))
+            jobs.append((len(jobs), '%s, %d-byte blocks' % (title, size), (name, data, switches, before), env, {}))
+    shim = a.read_error_shim and os.path.abspath(a.read_error_shim)
     for number in range(a.inputs):
-        title, case, size = random_case(rng, pools, number)
-        env = {'PEDTABLE_THREADS': rng.choice(THREADS), 'PEDTABLE_BLOCK_BYTES': str(size)}
-        jobs.append((len(jobs), title, case, env))
+        title, case, size, env = random_case(rng, pools, number, shim)
+        threads_env = {'PEDTABLE_THREADS': rng.choice(THREADS), 'PEDTABLE_BLOCK_BYTES': str(size)}
+        jobs.append((len(jobs), title, case, threads_env, env))
 
     scratch = tempfile.mkdtemp(prefix='pedtable-threads-')
     failures = []
