@@ -54,6 +54,9 @@ def pool_line(rng, n, ppd):
     fa, mo = (0, 0) if per < 3 else (1, 2)
     count = rng.choice([0, 3, 10, 10, 10, 12]) if kind > 0.05 else rng.randint(30, 100)
     phen = ['%d %d' % (rng.randint(1, 9), rng.randint(1, 9)) for _ in range(count)]
+    if phen and rng.random() < 0.001:
+        # Text beyond ASCII, which gives a created table its language driver.
+        phen[0] = '\u00e9\u00e9'
     # Now and then a sex code other than 1 or 2, which is warned of.
     sex = rng.choice('03x') if rng.random() < 0.002 else str(1 + per % 2)
     if ppd:
