@@ -87,7 +87,17 @@ int16_t tarvik_person::input(file_handle& file)
     try {
         if (!file.read_line(buffer))
             return 0;
-        std::string_view line(buffer.c_str());
+    } catch (const std::bad_alloc&) {
+        return reporter.report(8, "Out of memory in tarvik_person::input()");
+    }
+    return read(buffer);
+}
+
+int16_t tarvik_person::read(std::string_view text)
+{
+    try {
+        // The columns end at a NUL byte as they do at the line end.
+        std::string_view line = text.substr(0, text.find('\0'));
 
         std::string* fields[] = {&family, &individual, &proband_status, &free_text,
                                  &short_text, &sex_code, &father_code, &mother_code};

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pedigree/person.h"
 
@@ -46,6 +47,8 @@ public:
     // Reads one line; every line, a blank one too, gives one person. A line
     // that ends early fills only the fields it reaches.
     int16_t input(file_handle& file) override;
+    // The same from a line already read (its line feed, when kept, ends it).
+    int16_t read(std::string_view line);
 
     // The first word of `family` (empty when it holds none).
     std::string family_word() const;

@@ -33,6 +33,7 @@ std::span<char> line_reader::take(std::size_t length)
 {
     std::span<char> line(block_.data() + begin_, length);
     begin_ += length;
+    consumed_ += static_cast<int64_t>(length);
     searched_ = 0;
     if (length >= 2 && line[length - 1] == '\n' && line[length - 2] == '\r') {
         line[length - 2] = '\n';
@@ -59,6 +60,7 @@ bool line_reader::fill()
 bool line_reader::rewind()
 {
     begin_ = end_ = searched_ = 0;
+    consumed_ = 0;
     at_end_ = false;
     if (stream_ == nullptr || std::fseek(stream_, 0, SEEK_SET) != 0)
         return false;

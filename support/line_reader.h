@@ -5,6 +5,7 @@
 // it dropped.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     // Starts again at the start of the stream; false when the stream cannot
     // be positioned there, such as a pipe.
     bool rewind();
+    // Bytes of the stream taken by the lines returned so far, counted as
+    // they stand in the stream (a dropped carriage return included), from
+    // where the reader started or was last rewound.
+    int64_t consumed() const { return consumed_; }
 
 private:
     // Keeps the unread bytes, moved to the front, and reads more behind
@@ -39,4 +44,5 @@ private:
     std::size_t end_ = 0;
     std::size_t searched_ = 0;
     bool at_end_ = false;
+    int64_t consumed_ = 0;
 };

@@ -1,0 +1,252 @@
+#include "pedigree/family_records.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <set>
+#include <span>
+#include <unordered_map>
+
+#include "support/error_reporter.h"
+#include "support/file_handle.h"
+#include "support/line_reader.h"
+
+namespace {
+
+bool blank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+const char* shown(const std::string& name)
+{
+    return name.empty() ? "no locus" : name.c_str();
+}
+
+const char* id_text(const tarvik_person& p)
+{
+    return p.id ? p.id->c_str() : "";
+}
+
+bool all_digits(const std::string& word)
+{
+    return !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A line as the line reader gives it, in place: a carriage return right
+// before the line feed dropped.
+std::string_view as_read(char* raw, std::size_t length)
+{
+    if (length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r') {
+        raw[length - 2] = '\n';
+        --length;
+    }
+    return {raw, length};
+}
+
+bool ped_like(std::string_view line)
+{
+    if (line.find_first_not_of(" \t\r\n", std::min(line.size(), tarvik_person::fixed_part)) != std::string_view::npos)
+        return false;
+    std::size_t at = 0;
+    for (int word = 0; word < 5; ++word) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos)
+            return false;
+        std::size_t end = line.find_first_of(" \t\r\n", at);
+        if (end == std::string_view::npos)
+            end = line.size();
+        if (line.substr(at, end - at).find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        at = end;
+    }
+    return true;
+}
+
+} // namespace
+
+family_records::family_records() = default;
+
+family_records::~family_records() = default;
+
+// The marker names must be the first record's, entry by entry, since the
+// locus table of every family is read from those of the first person.
+bool family_records::check_record(std::string_view line, int32_t line_number)
+{
+    const std::string where = name_ + ":" + std::to_string(line_number);
+    lines_seen_ = true;
+    ped_like_ = ped_like_ && ped_like(line);
+    if (line.find('\t') != std::string_view::npos)
+        return reporter.report(2, "%s: the record holds a tab; its columns are counted in spaces, "
+                                  "so write blanks instead\n", where.c_str()) != 0;
+    if (scratch_.read(line) == 0)
+        return false;
+    if (scratch_.family_word().empty())
+        return reporter.report(2, "%s: no family in columns 1-8\n", where.c_str()) != 0;
+    if (scratch_.individual.empty())
+        return reporter.report(2, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
+    if (!have_first_)
+        return true;
+    for (int i = 0; i < tarvik_person::max_markers; ++i) {
+        const std::string& mine = scratch_.markers[static_cast<std::size_t>(i)].marker_name;
+        const std::string& theirs = first_.markers[static_cast<std::size_t>(i)].marker_name;
+        if (mine != theirs) {
+            reporter.report(2, "%s: person %s has %s in marker entry %d, but the first person, %s, has %s\n",
+                            where.c_str(), id_text(scratch_), shown(mine), i + 1, id_text(first_),
+                            shown(theirs));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool family_records::open(const std::string& records)
+{
+    name_ = records;
+    file_handle& file = file_;
+    if (!file.open(records, "rb"))
+        return false;
+    struct stat st;
+    kept_ = fstat(fileno(file.stream()), &st) != 0 || !S_ISREG(st.st_mode);
+    std::unordered_map<std::string, std::size_t> family_of_word;
+    try {
+        line_reader lines(file.stream());
+        std::span<char> line;
+        int64_t offset = 0;
+        for (int32_t line_number = 1; lines.next(line); ++line_number) {
+            const int64_t start = offset;
+            offset = lines.consumed();
+            std::string_view text(line.data(), line.size());
+            if (blank(text))
+                continue;
+            if (!check_record(text, line_number))
+                return false;
+            if (kept_)
+                kept_text_.append(text);
+            const auto length = static_cast<uint32_t>(kept_ ? text.size() : offset - start);
+            const int64_t at = kept_ ? static_cast<int64_t>(kept_text_.size() - text.size()) : start;
+            auto [slot, is_new] = family_of_word.try_emplace(scratch_.family_word(), families_.size());
+            if (is_new) {
+                families_.emplace_back();
+                families_.back().word = slot->first;
+            }
+            families_[slot->second].records.push_back(place{at, length, line_number});
+            ++record_count_;
+            if (!have_first_) {
+                first_ = scratch_;
+                have_first_ = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return reporter.report(8, "Out of memory in family_records::open()") != 0;
+    }
+    if (std::ferror(file.stream()))
+        return reporter.report(2, "Could not read %s: %s\n", records.c_str(), std::strerror(errno)) != 0;
+    if (families_.empty())
+        return reporter.report(2, "%s: no person records\n", records.c_str()) != 0;
+    // Families are read again through the same open file, by position.
+    if (kept_)
+        file.close();
+    else
+        descriptor_ = fileno(file.stream());
+    number_families();
+    return true;
+}
+
+void family_records::number_families()
+{
+    std::set<int32_t> seen;
+    numbers_from_words_ = true;
+    for (const family& f : families_) {
+        int32_t value = all_digits(f.word) ? static_cast<int32_t>(std::stol(f.word)) : 0;
+        if (value <= 0 || !seen.insert(value).second) {
+            numbers_from_words_ = false;
+            break;
+        }
+    }
+    int32_t next = 1;
+    for (family& f : families_)
+        f.number = numbers_from_words_ ? static_cast<int32_t>(std::stol(f.word)) : next++;
+}
+
+// Reads the bytes at `offset` into the buffer, from the kept text or the file.
+bool family_records::read_bytes(int64_t offset, std::size_t length)
+{
+    if (kept_) {
+        buffer_.assign(kept_text_, static_cast<std::size_t>(offset), length);
+        return true;
+    }
+    buffer_.resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t got = ::pread(descriptor_, buffer_.data() + done, length - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const char* reason = got < 0 ? std::strerror(errno) : "the file became shorter";
+            return reporter.report(2, "Could not read %s: %s\n", name_.c_str(), reason) != 0;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
+{
+    const family& f = families_[index];
+    try {
+        auto persons = std::make_unique<tarvik_pedigree>(32, f.word);
+        // Per family: the upper-case identifiers already read, with their lines.
+        std::unordered_map<std::string, int32_t> lines_of;
+        const std::vector<place>& places = f.records;
+        for (std::size_t k = 0; k < places.size();) {
+            // Records that follow one another in the file are read at once.
+            std::size_t end = k + 1;
+            while (end < places.size() &&
+                   places[end].offset == places[end - 1].offset + places[end - 1].length)
+                ++end;
+            const int64_t from = places[k].offset;
+            if (!read_bytes(from, static_cast<std::size_t>(places[end - 1].offset + places[end - 1].length - from)))
+                return nullptr;
+            for (; k < end; ++k) {
+                std::string_view line = as_read(buffer_.data() + (places[k].offset - from), places[k].length);
+                auto record = std::make_unique<tarvik_person>();
+                if (record->read(line) == 0)
+                    return nullptr;
+                auto [seen, fresh] = lines_of.try_emplace(upper(*record->id), places[k].line);
+                if (!fresh) {
+                    reporter.report(2, "%s:%d: person %s is already on line %d\n", name_.c_str(),
+                                    places[k].line, record->id->c_str(), seen->second);
+                    return nullptr;
+                }
+                if (!persons->add(std::move(record)))
+                    return nullptr;
+            }
+        }
+        return persons;
+    } catch (const std::bad_alloc&) {
+        reporter.report(8, "Out of memory in family_records::load()");
+        return nullptr;
+    }
+}
+
+std::string family_records::family_key_text() const
+{
+    std::string text;
+    for (const family& f : families_)
+        text += std::to_string(f.number) + " " + f.word + "\n";
+    return text;
+}
