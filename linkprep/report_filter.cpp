@@ -10,6 +10,7 @@ namespace {
 
 int16_t first_error = 0;
 text_window* message_window = nullptr;
+bool notes_shown = true;
 
 bool is_note(const char* format)
 {
@@ -24,11 +25,14 @@ void filter(const char* format, va_list args)
         message_window->vprint(format, args);
         return;
     }
-    std::vfprintf(stderr, format, args);
-    std::size_t length = std::strlen(format);
-    if (length == 0 || format[length - 1] != '\n')
-        std::fputc('\n', stderr);
-    if (is_note(format))
+    const bool note = is_note(format);
+    if (!note || notes_shown) {
+        std::vfprintf(stderr, format, args);
+        std::size_t length = std::strlen(format);
+        if (length == 0 || format[length - 1] != '\n')
+            std::fputc('\n', stderr);
+    }
+    if (note)
         reporter.clear_last_code();
     else if (first_error == 0)
         first_error = reporter.last_code() != 0 ? reporter.last_code() : 2;
@@ -58,4 +62,9 @@ void reset_errors()
 void show_reports_in(text_window* window)
 {
     message_window = window;
+}
+
+void show_notes(bool shown)
+{
+    notes_shown = shown;
 }

@@ -21,3 +21,6 @@ void reset_errors();
 // While a window is given, messages are shown in it and nothing counts as
 // an error (the interactive pick asks again after a name that is not found).
 void show_reports_in(text_window* window);
+// While false, the notes are passed over unprinted: a second pass over the
+// families meets again the notes that the first one printed.
+void show_notes(bool shown);
