@@ -116,15 +116,45 @@ bool same_file(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+// Appends the file `from` to the open `to`, a block at a time: the
+// pedigree file may be larger than memory should hold.
+bool append_file(const std::string& from, std::FILE* to, const std::string& to_name)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr)
+        return reporter.report(2, "Could not open file %s\n", from.c_str()), false;
+    char block[1 << 16];
+    std::size_t got;
+    bool written = true;
+    while (written && (got = std::fread(block, 1, sizeof block, in)) > 0)
+        written = std::fwrite(block, 1, got, to) == got;
+    const bool read_error = std::ferror(in) != 0;
+    std::fclose(in);
+    if (read_error)
+        return reporter.report(2, "Could not read %s: %s\n", from.c_str(), std::strerror(errno)), false;
+    if (!written)
+        return reporter.report(2, "Could not write %s\n", to_name.c_str()), false;
+    return true;
+}
+
+// `to` made of the files `from`, in turn; every write checked.
+bool join_files(const std::vector<std::string>& from, const std::string& to)
+{
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    if (out == nullptr)
+        return reporter.report(2, "Could not write %s\n", to.c_str()), false;
+    bool ok = true;
+    for (const std::string& f : from)
+        ok = ok && append_file(f, out, to);
+    if (std::fclose(out) != 0 && ok)
+        return reporter.report(2, "Could not write %s\n", to.c_str()), false;
+    return ok;
+}
+
 // On a file system that ignores case the two names are one file already.
 bool copy_unless_same(const std::string& from, const std::string& to)
 {
-    if (same_file(from, to))
-        return true;
-    std::string text;
-    if (!read_file(from, text))
-        return reporter.report(2, "Could not open file %s\n", from.c_str()), false;
-    return write_file(to, text);
+    return same_file(from, to) || join_files({from}, to);
 }
 
 struct output_names {
@@ -172,16 +202,13 @@ std::vector<std::string> possible_outputs(const linkprep_options& o)
 // while the lock is held so that no other run's key is lost.
 bool stage_condense_key(const output_staging& staging, const std::string& run_key)
 {
-    std::string text;
+    std::vector<std::string> parts;
     const std::string in_place = staging.final_path(condense_key);
     struct stat st;
-    if (stat(in_place.c_str(), &st) == 0 && !read_file(in_place, text))
-        return reporter.report(2, "Could not read %s: %s\n", in_place.c_str(), std::strerror(errno)), false;
-    std::string ours;
-    if (!read_file(staging.staged(run_key), ours))
-        return reporter.report(2, "Could not read %s: %s\n", staging.staged(run_key).c_str(),
-                               std::strerror(errno)), false;
-    return write_file(staging.staged(condense_key), text + ours);
+    if (stat(in_place.c_str(), &st) == 0)
+        parts.push_back(in_place);
+    parts.push_back(staging.staged(run_key));
+    return join_files(parts, staging.staged(condense_key));
 }
 
 int write_scripts(const linkprep_options& o, const output_names& names, std::vector<std::string>& written)

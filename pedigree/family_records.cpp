@@ -204,13 +204,35 @@ bool family_records::read_bytes(int64_t offset, std::size_t length)
     return true;
 }
 
+// The first record, in file order, whose identifier (case ignored) an
+// earlier record of the family holds already; false after its report.
+bool family_records::report_person_named_twice(const tarvik_pedigree& persons, const std::vector<place>& places) const
+{
+    std::vector<std::pair<std::string, std::size_t>> ids;
+    ids.reserve(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k)
+        ids.emplace_back(upper(text_or_empty(persons.tarvik_at(static_cast<int32_t>(k))->id)), k);
+    std::sort(ids.begin(), ids.end());
+    std::size_t again = places.size(), first = 0;
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+        if (ids[k].first == ids[k - 1].first && ids[k].second < again &&
+            (k < 2 || ids[k - 2].first != ids[k].first)) {
+            again = ids[k].second;
+            first = ids[k - 1].second;
+        }
+    }
+    if (again == places.size())
+        return true;
+    reporter.report(2, "%s:%d: person %s is already on line %d\n", name_.c_str(), places[again].line,
+                    text_or_empty(persons.tarvik_at(static_cast<int32_t>(again))->id), places[first].line);
+    return false;
+}
+
 std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
 {
     const family& f = families_[index];
     try {
         auto persons = std::make_unique<tarvik_pedigree>(32, f.word);
-        // Per family: the upper-case identifiers already read, with their lines.
-        std::unordered_map<std::string, int32_t> lines_of;
         const std::vector<place>& places = f.records;
         for (std::size_t k = 0; k < places.size();) {
             // Records that follow one another in the file are read at once.
@@ -224,18 +246,12 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
             for (; k < end; ++k) {
                 std::string_view line = as_read(buffer_.data() + (places[k].offset - from), places[k].length);
                 auto record = std::make_unique<tarvik_person>();
-                if (record->read(line) == 0)
-                    return nullptr;
-                auto [seen, fresh] = lines_of.try_emplace(upper(*record->id), places[k].line);
-                if (!fresh) {
-                    reporter.report(2, "%s:%d: person %s is already on line %d\n", name_.c_str(),
-                                    places[k].line, record->id->c_str(), seen->second);
-                    return nullptr;
-                }
-                if (!persons->add(std::move(record)))
+                if (record->read(line) == 0 || !persons->add(std::move(record)))
                     return nullptr;
             }
         }
+        if (!report_person_named_twice(*persons, places))
+            return nullptr;
         return persons;
     } catch (const std::bad_alloc&) {
         reporter.report(8, "Out of memory in family_records::load()");

@@ -67,6 +67,7 @@ private:
 
     bool check_record(std::string_view line, int32_t line_number);
     bool read_bytes(int64_t offset, std::size_t length);
+    bool report_person_named_twice(const tarvik_pedigree& persons, const std::vector<place>& places) const;
     void number_families();
 
     std::string name_;

@@ -1,5 +1,7 @@
 #include "pedigree/tarvik_person.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "support/error_reporter.h"
@@ -15,9 +17,11 @@ bool white(char c)
 // One "%N[^\n]" at `at`: false (and nothing stored) when the line ends there.
 bool take_columns(std::string_view line, std::size_t& at, std::size_t width, std::string& field)
 {
-    std::size_t n = 0;
-    while (n < width && at + n < line.size() && line[at + n] != '\n')
-        ++n;
+    if (at >= line.size())
+        return false;
+    std::size_t n = std::min(width, line.size() - at);
+    if (const void* lf = std::memchr(line.data() + at, '\n', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(lf) - (line.data() + at));
     if (n == 0)
         return false;
     field.assign(line.substr(at, n));

@@ -21,8 +21,11 @@ std::string hashed_dcarray::key_of(std::string_view name) const
 
 void hashed_dcarray::empty_index()
 {
+    // Clearing a map that is empty already still wipes its bucket array,
+    // which for small pedigrees costs more than all the rest.
     for (auto& bucket : buckets_)
-        bucket.clear();
+        if (!bucket.empty())
+            bucket.clear();
 }
 
 void hashed_dcarray::invalidate_index()
