@@ -211,7 +211,8 @@ bool output_staging::check_targets(const std::vector<std::string>& leaves) const
     return true;
 }
 
-bool output_staging::publish(const std::vector<std::string>& leaves, const std::function<bool()>& under_lock)
+bool output_staging::publish(const std::vector<std::string>& leaves, const std::vector<std::string>& stale,
+                             const std::function<bool()>& under_lock)
 {
     directory_lock lock(directory_);
     if (!lock.held())
@@ -260,6 +261,19 @@ bool output_staging::publish(const std::vector<std::string>& leaves, const std::
             return false;
         }
         done.push_back({leaf, had_old});
+    }
+    for (const std::string& leaf : stale) {
+        const std::string to = final_path(leaf);
+        struct stat st;
+        if (!exists(to, st) || S_ISDIR(st.st_mode))
+            continue;
+        if (std::rename(to.c_str(), staged(leaf + ".old").c_str()) != 0) {
+            reporter.report(2, "Could not remove %s: %s\n", to.c_str(), std::strerror(errno));
+            put_back();
+            return false;
+        }
+        // Put back as any replaced file would be; `leaf` itself is not staged.
+        done.push_back({leaf, true});
     }
     return true;
 }

@@ -41,8 +41,11 @@ public:
     // run waits for it), with signals held off. `under_lock` runs first,
     // once the lock is held, to stage files made from those in place. Every
     // target is checked before the first rename; a rename that still fails
-    // puts back what was replaced. False after a report (code 2).
-    bool publish(const std::vector<std::string>& leaves, const std::function<bool()>& under_lock = {});
+    // puts back what was replaced. `stale` are outputs of an earlier run
+    // that this run does not write; they are removed with the same care.
+    // False after a report (code 2).
+    bool publish(const std::vector<std::string>& leaves, const std::vector<std::string>& stale = {},
+                 const std::function<bool()>& under_lock = {});
 
 private:
     bool check_targets(const std::vector<std::string>& leaves) const;

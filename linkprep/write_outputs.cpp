@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -379,8 +380,14 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
         condensed = condensed || leaf == names.key;
     if (condensed)
         written.push_back(condense_key);
+    // Files that only some runs write would otherwise stay beside another
+    // run's set.
+    std::vector<std::string> stale;
+    for (const std::string& leaf : {names.key, names.family_key})
+        if (std::find(written.begin(), written.end(), leaf) == written.end())
+            stale.push_back(leaf);
     auto join_keys = [&] { return !condensed || stage_condense_key(staging, names.key); };
-    if (!staging.publish(written, join_keys))
+    if (!staging.publish(written, stale, join_keys))
         return failure();
     result.files.clear();
     for (const std::string& leaf : written)
