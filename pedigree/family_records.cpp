@@ -83,7 +83,7 @@ family_records::~family_records() = default;
 
 // The marker names must be the first record's, entry by entry, since the
 // locus table of every family is read from those of the first person.
-bool family_records::check_record(std::string_view line, int32_t line_number)
+bool family_records::check_record(std::string_view line, int32_t line_number, tarvik_key& key)
 {
     const std::string where = name_ + ":" + std::to_string(line_number);
     lines_seen_ = true;
@@ -91,21 +91,20 @@ bool family_records::check_record(std::string_view line, int32_t line_number)
     if (line.find('\t') != std::string_view::npos)
         return reporter.report(2, "%s: the record holds a tab; its columns are counted in spaces, "
                                   "so write blanks instead\n", where.c_str()) != 0;
-    if (scratch_.read(line) == 0)
-        return false;
-    if (scratch_.family_word().empty())
+    key = tarvik_person::key_of(line);
+    if (key.family_word.empty())
         return reporter.report(2, "%s: no family in columns 1-8\n", where.c_str()) != 0;
-    if (scratch_.individual.empty())
+    if (key.individual.empty())
         return reporter.report(2, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
     if (!have_first_)
-        return true;
-    for (int i = 0; i < tarvik_person::max_markers; ++i) {
-        const std::string& mine = scratch_.markers[static_cast<std::size_t>(i)].marker_name;
-        const std::string& theirs = first_.markers[static_cast<std::size_t>(i)].marker_name;
-        if (mine != theirs) {
-            reporter.report(2, "%s: person %s has %s in marker entry %d, but the first person, %s, has %s\n",
-                            where.c_str(), id_text(scratch_), shown(mine), i + 1, id_text(first_),
-                            shown(theirs));
+        return first_.read(line) != 0;
+    for (std::size_t i = 0; i < tarvik_person::max_markers; ++i) {
+        const std::string& theirs = first_.markers[i].marker_name;
+        if (key.marker_names[i] != theirs) {
+            const std::string mine(key.marker_names[i]);
+            const std::string id = std::string(key.family_word) + std::string(key.individual);
+            reporter.report(2, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
+                            where.c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
             return false;
         }
     }
@@ -131,23 +130,21 @@ bool family_records::open(const std::string& records)
             std::string_view text(line.data(), line.size());
             if (blank(text))
                 continue;
-            if (!check_record(text, line_number))
+            tarvik_key key;
+            if (!check_record(text, line_number, key))
                 return false;
             if (kept_)
                 kept_text_.append(text);
             const auto length = static_cast<uint32_t>(kept_ ? text.size() : offset - start);
             const int64_t at = kept_ ? static_cast<int64_t>(kept_text_.size() - text.size()) : start;
-            auto [slot, is_new] = family_of_word.try_emplace(scratch_.family_word(), families_.size());
+            auto [slot, is_new] = family_of_word.try_emplace(std::string(key.family_word), families_.size());
             if (is_new) {
                 families_.emplace_back();
                 families_.back().word = slot->first;
             }
             families_[slot->second].records.push_back(place{at, length, line_number});
             ++record_count_;
-            if (!have_first_) {
-                first_ = scratch_;
-                have_first_ = true;
-            }
+            have_first_ = true;
         }
     } catch (const std::bad_alloc&) {
         return reporter.report(8, "Out of memory in family_records::open()") != 0;

@@ -65,7 +65,7 @@ private:
         std::vector<place> records;
     };
 
-    bool check_record(std::string_view line, int32_t line_number);
+    bool check_record(std::string_view line, int32_t line_number, tarvik_key& key);
     bool read_bytes(int64_t offset, std::size_t length);
     bool report_person_named_twice(const tarvik_pedigree& persons, const std::vector<place>& places) const;
     void number_families();
@@ -83,6 +83,5 @@ private:
     bool have_first_ = false;
     bool lines_seen_ = false;
     bool ped_like_ = true;
-    tarvik_person scratch_;
     std::string buffer_;
 };

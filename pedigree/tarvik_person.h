@@ -19,6 +19,14 @@ struct marker_entry {
     std::string marker_phenotype;
 };
 
+// What a file of many families needs to know of a line, read without
+// making a record: views into the line.
+struct tarvik_key {
+    std::string_view family_word;
+    std::string_view individual;
+    std::array<std::string_view, 20> marker_names;
+};
+
 class tarvik_person : public person {
 public:
     static constexpr int max_markers = 20;
@@ -52,4 +60,8 @@ public:
 
     // The first word of `family` (empty when it holds none).
     std::string family_word() const;
+
+    // The family word, the individual code and the marker names that read()
+    // would give the line.
+    static tarvik_key key_of(std::string_view line);
 };
