@@ -6,18 +6,45 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pedigree/ancestry_check.h"
 #include "pedigree/family_records.h"
 #include "support/error_reporter.h"
+
+namespace {
+
+// The first reading and the record's own must agree on every line.
+void check_keys(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end);
+        tarvik_person p;
+        if (p.read(line) == 0)
+            continue;
+        const tarvik_key key = tarvik_person::key_of(line);
+        bool same = key.family_word == p.family_word() && key.individual == p.individual;
+        for (std::size_t i = 0; i < tarvik_person::max_markers; ++i)
+            same = same && key.marker_names[i] == p.markers[i].marker_name;
+        if (!same)
+            __builtin_trap();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     reporter.exit_off();
     reporter.print_off();
     reporter.clear_last_code();
+    check_keys(std::string_view(reinterpret_cast<const char*>(data), size));
     // A file in memory that reads like a regular one, positions and all.
     const int fd = memfd_create("records", MFD_CLOEXEC);
     if (fd < 0)
