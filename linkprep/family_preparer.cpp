@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "linkprep/report_filter.h"
+#include "linkprep/run_reporting.h"
 #include "loci/load_loci.h"
 #include "pedigree/ancestry_check.h"
 #include "pedigree/family_records.h"
@@ -15,7 +15,7 @@ namespace {
 int16_t link(tarvik_pedigree& persons)
 {
     persons.do_pointers();
-    if (first_error_code() != 0 || !persons.linked())
+    if (first_error() != 0 || !persons.linked())
         return static_cast<int16_t>(failure());
     return 0;
 }
@@ -29,11 +29,6 @@ bool default_library(const std::string& library)
 
 } // namespace
 
-int failure()
-{
-    return first_error_code() != 0 ? first_error_code() : 2;
-}
-
 family_preparer::family_preparer(const family_records& records, std::string library)
     : records_(records), library_(std::move(library))
 {
@@ -46,10 +41,10 @@ int family_preparer::load_table()
     for (const marker_entry& m : records_.first_record().markers)
         names.push_back(m.marker_name);
     load_loci(table_, names, library_);
-    if (first_error_code() != 0 && default_library(library_))
+    if (first_error() != 0 && default_library(library_))
         std::fputs("linkprep: name the locus library with --library FILE or the environment "
                    "variable LOCUSLIB\n", stderr);
-    return first_error_code();
+    return first_error();
 }
 
 // Linking first, so that break_loops finds the pedigree linked and never
@@ -62,7 +57,7 @@ int family_preparer::prepare(tarvik_pedigree& persons)
     const std::size_t linked = static_cast<std::size_t>(persons.count());
     if (!check_ancestry(persons))
         return failure();
-    if (persons.break_loops() == 0 || first_error_code() != 0)
+    if (persons.break_loops() == 0 || first_error() != 0)
         return failure();
     if (int code = link(persons))
         return code;

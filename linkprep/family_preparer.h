@@ -42,7 +42,3 @@ private:
     locus_table table_;
     family_counts counts_;
 };
-
-// The code to end with after a failed step: the first error's, or 2 when a
-// step failed without one.
-int failure();

@@ -7,10 +7,11 @@
 #include "linkprep/family_preparer.h"
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
-#include "linkprep/report_filter.h"
+#include "linkprep/run_reporting.h"
 #include "linkprep/write_outputs.h"
 #include "pedigree/family_records.h"
 #include "support/error_reporter.h"
+#include "support/reporter_scope.h"
 #include "textui/toolkit.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool choose_loci(linkprep_options& o, family_records& records, family_preparer& 
     }
     o.loci = pick_loci(*kit, table);
     kit.reset();
-    reset_errors();
+    forget_errors();
     if (o.loci.empty()) {
         std::fputs("linkprep: no locus chosen; nothing written\n", stderr);
         return code = 0, false;
@@ -105,7 +106,8 @@ int linkprep_main(int argc, char** argv, const toolkit_opener& open_toolkit)
     case parse_outcome::run:
         break;
     }
-    install_report_filter();
+    reporter_scope reporting({.exit = false, .print = true, .callback = print_run_message});
+    forget_errors();
     family_records records;
     const int code = run(parsed.options, records, open_toolkit);
     if (code != 0 && records.looks_like_ped_lines())

@@ -14,7 +14,7 @@
 #include "linkprep/linkage_files.h"
 #include "linkprep/options.h"
 #include "linkprep/output_staging.h"
-#include "linkprep/report_filter.h"
+#include "linkprep/run_reporting.h"
 #include "loci/analysis_script.h"
 #include "loci/load_loci.h"
 #include "loci/par_writer.h"
@@ -45,7 +45,7 @@ bool has_unix_script(const linkprep_options& o)
 }
 
 struct problem {
-    int16_t code;
+    report_code code;
     // Without its line feed.
     std::string message;
 };
@@ -68,23 +68,23 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
     std::set<std::string> seen;
     for (const std::string& name : o.loci) {
         if (!seen.insert(name).second)
-            found.push_back({1, "Locus " + name + " is named twice"});
+            found.push_back({report_code::bad_request, "Locus " + name + " is named twice"});
         else if (!holds(table, name))
-            found.push_back({1, "Unknown locus " + name});
+            found.push_back({report_code::unknown_name, "Unknown locus " + name});
     }
     if (!found.empty())
         return found;
     const std::size_t n = o.loci.size();
     const bool analysis = !o.scripts.empty() || o.linkage_files;
     if (analysis && n < 2)
-        found.push_back({1, formatted("An analysis needs at least two loci, and %zu %s named", n,
+        found.push_back({report_code::bad_request, formatted("An analysis needs at least two loci, and %zu %s named", n,
                                       n == 1 ? "is" : "are")});
     else if (n > 20)
-        found.push_back({1, formatted("At most 20 loci can be written, and %zu are named", n)});
+        found.push_back({report_code::bad_request, formatted("At most 20 loci can be written, and %zu are named", n)});
     else {
         const std::size_t wanted = n > 2 ? n - 2 : 0;
         if ((o.thetas_given || (analysis && wanted > 0)) && o.thetas.size() != wanted)
-            found.push_back({1, formatted("--thetas needs %zu recombination fractions for %zu loci, and %zu %s given",
+            found.push_back({report_code::bad_request, formatted("--thetas needs %zu recombination fractions for %zu loci, and %zu %s given",
                                           wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are")});
     }
     return found;
@@ -106,7 +106,7 @@ bool write_file(const std::string& name, const std::string& text, const char* mo
     if (out != nullptr && std::fclose(out) != 0)
         ok = false;
     if (!ok)
-        return reporter.report(2, "Could not write %s\n", name.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", name.c_str());
     return true;
 }
 
@@ -123,7 +123,7 @@ bool append_file(const std::string& from, std::FILE* to, const std::string& to_n
 {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     if (in == nullptr)
-        return reporter.report(2, "Could not open file %s\n", from.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not open file %s\n", from.c_str());
     char block[1 << 16];
     std::size_t got;
     bool written = true;
@@ -132,9 +132,9 @@ bool append_file(const std::string& from, std::FILE* to, const std::string& to_n
     const bool read_error = std::ferror(in) != 0;
     std::fclose(in);
     if (read_error)
-        return reporter.report(2, "Could not read %s: %s\n", from.c_str(), std::strerror(errno)), false;
+        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", from.c_str(), std::strerror(errno));
     if (!written)
-        return reporter.report(2, "Could not write %s\n", to_name.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", to_name.c_str());
     return true;
 }
 
@@ -143,12 +143,12 @@ bool join_files(const std::vector<std::string>& from, const std::string& to)
 {
     std::FILE* out = std::fopen(to.c_str(), "wb");
     if (out == nullptr)
-        return reporter.report(2, "Could not write %s\n", to.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", to.c_str());
     bool ok = true;
     for (const std::string& f : from)
         ok = ok && append_file(f, out, to);
     if (std::fclose(out) != 0 && ok)
-        return reporter.report(2, "Could not write %s\n", to.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", to.c_str());
     return ok;
 }
 
@@ -241,7 +241,7 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
                                     o.linkmap_option);
             break;
         }
-        if (ok != 1 || first_error_code() != 0)
+        if (ok != 1 || first_error() != 0)
             return failure();
     }
     return 0;
@@ -276,20 +276,20 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
         int32_t number = records.numbers_from_words() ? -1 : records.number(i);
         if (write_linkage_pedigree(*persons, number, pedigree_file, o.loci, o.ppd_layout,
                                    o.write_condense_key, key.is_open() ? &key : nullptr) != 1 ||
-            first_error_code() != 0)
+            first_error() != 0)
             return failure();
     }
     if (int code = check_names(o, preparer.table()))
         return code;
     if (std::fflush(pedigree_file.stream()) != 0 || std::ferror(pedigree_file.stream()))
-        return reporter.report(2, "Could not write %s\n", pedigree_file.name_text()), 2;
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", pedigree_file.name_text());
     pedigree_file.close();
     if (key.is_open()) {
         const bool kept = std::fflush(key.stream()) == 0 && !std::ferror(key.stream());
         const long size = kept ? std::ftell(key.stream()) : 0;
         key.close();
         if (!kept)
-            return reporter.report(2, "Could not write %s\n", staging.staged(names.key).c_str()), 2;
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", staging.staged(names.key).c_str());
         // A run that condensed nothing has no key to give.
         if (size > 0)
             written.push_back(names.key);
@@ -305,8 +305,8 @@ int write_rest(const linkprep_options& o, const family_records& records, const f
 {
     std::string par = names.base;
     write_par(preparer.table(), par, o.loci);
-    if (first_error_code() != 0)
-        return first_error_code();
+    if (first_error() != 0)
+        return first_error();
     written.push_back(names.par);
 
     if (int code = write_scripts(o, names, written))
@@ -314,7 +314,7 @@ int write_rest(const linkprep_options& o, const family_records& records, const f
     if (o.linkage_files) {
         std::string par_text;
         if (!read_file(names.par, par_text))
-            return reporter.report(2, "Could not open file %s\n", names.par.c_str()), 2;
+            return reporter.fail_with_code(report_code::file_error, "Could not open file %s\n", names.par.c_str());
         mlink_trailer trailer{o.theta_start, o.thetas, o.theta_increment, o.theta_stop};
         if (!write_file("datafile.dat", mlink_datafile(par_text, trailer)) ||
             !copy_unless_same(names.pedigree, "pedfile.dat"))
@@ -337,7 +337,7 @@ int check_names(const linkprep_options& o, const locus_table& table)
     std::vector<problem> found = name_problems(o, table);
     for (const problem& p : found)
         reporter.report(p.code, "%s\n", p.message.c_str());
-    return found.empty() ? 0 : first_error_code();
+    return found.empty() ? 0 : first_error();
 }
 
 int refuse_replacing_inputs(const linkprep_options& o)
@@ -349,7 +349,7 @@ int refuse_replacing_inputs(const linkprep_options& o)
         const std::string path = directory + leaf;
         for (const auto& [input, what] : inputs) {
             if (path == input || same_file(path, input)) {
-                reporter.report(1, "linkprep: writing %s would replace %s %s; name another base with --output\n",
+                reporter.report(report_code::bad_request, "linkprep: writing %s would replace %s %s; name another base with --output\n",
                                 path.c_str(), what, input.c_str());
                 return 1;
             }

@@ -28,7 +28,7 @@ int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&text, &size);
     if (memory == nullptr)
-        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     int16_t done = 0;
     bool logged = false;
     {
@@ -42,10 +42,10 @@ int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
     std::string lines = text != nullptr ? std::string(text, size) : std::string();
     std::free(text);
     if (!logged)
-        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     if (done && !lines.empty() &&
         (key.print("%s, %s", l.locus_name.c_str(), lines.c_str()) < 0 || std::ferror(key.stream())))
-        return reporter.report(2, "Could not write %s\n", key.name_text());
+        return reporter.report(report_code::file_error, "Could not write %s\n", key.name_text());
     return done;
 }
 
@@ -62,7 +62,7 @@ int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key, file_h
         return 0;
     int16_t done = condense_into(pedigree, slot, own);
     if (std::fflush(own.stream()) != 0 || std::ferror(own.stream()))
-        return reporter.report(2, "Could not write %s\n", key_file_name);
+        return reporter.report(report_code::file_error, "Could not write %s\n", key_file_name);
     return done;
 }
 
@@ -119,14 +119,14 @@ int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_numbe
         for (const std::string& name : names) {
             int16_t slot = find_locus_slot(pedigree.loci, name);
             if (slot < 0)
-                reporter.report(1, "Unkown locus %s", name.c_str());
+                reporter.report(report_code::unknown_name, "Unkown locus %s", name.c_str());
             slots.push_back(slot);
         }
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     }
     if (names.size() > static_cast<std::size_t>(ped_person::max_phenotypes))
-        reporter.report(1, "Too many loci for a pedigree file: %zu, at most %d\n", names.size(),
+        reporter.report(report_code::bad_request, "Too many loci for a pedigree file: %zu, at most %d\n", names.size(),
                         ped_person::max_phenotypes);
     if (reporter.last_code() != 0)
         return 0;

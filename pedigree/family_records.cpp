@@ -11,6 +11,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/line_reader.h"
@@ -20,14 +21,6 @@ namespace {
 bool blank(std::string_view line)
 {
     return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 const char* shown(const std::string& name)
@@ -89,13 +82,13 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
     lines_seen_ = true;
     ped_like_ = ped_like_ && ped_like(line);
     if (line.find('\t') != std::string_view::npos)
-        return reporter.report(2, "%s: the record holds a tab; its columns are counted in spaces, "
-                                  "so write blanks instead\n", where.c_str()) != 0;
+        return reporter.fail(report_code::bad_input, "%s: the record holds a tab; its columns are counted in spaces, "
+                                  "so write blanks instead\n", where.c_str());
     key = tarvik_person::key_of(line);
     if (key.family_word.empty())
-        return reporter.report(2, "%s: no family in columns 1-8\n", where.c_str()) != 0;
+        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str());
     if (key.individual.empty())
-        return reporter.report(2, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
+        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str());
     if (!have_first_)
         return first_.read(line) != 0;
     for (std::size_t i = 0; i < tarvik_person::max_markers; ++i) {
@@ -103,7 +96,7 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
         if (key.marker_names[i] != theirs) {
             const std::string mine(key.marker_names[i]);
             const std::string id = std::string(key.family_word) + std::string(key.individual);
-            reporter.report(2, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
+            reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
                             where.c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
             return false;
         }
@@ -147,12 +140,12 @@ bool family_records::open(const std::string& records)
             have_first_ = true;
         }
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in family_records::open()") != 0;
+        return reporter.fail(report_code::out_of_memory, "Out of memory in family_records::open()");
     }
     if (std::ferror(file.stream()))
-        return reporter.report(2, "Could not read %s: %s\n", records.c_str(), std::strerror(errno)) != 0;
+        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", records.c_str(), std::strerror(errno));
     if (families_.empty())
-        return reporter.report(2, "%s: no person records\n", records.c_str()) != 0;
+        return reporter.fail(report_code::missing_item, "%s: no person records\n", records.c_str());
     // Families are read again through the same open file, by position.
     if (kept_)
         file.close();
@@ -194,7 +187,7 @@ bool family_records::read_bytes(int64_t offset, std::size_t length)
             continue;
         if (got <= 0) {
             const char* reason = got < 0 ? std::strerror(errno) : "the file became shorter";
-            return reporter.report(2, "Could not read %s: %s\n", name_.c_str(), reason) != 0;
+            return reporter.fail(report_code::file_error, "Could not read %s: %s\n", name_.c_str(), reason);
         }
         done += static_cast<std::size_t>(got);
     }
@@ -208,7 +201,7 @@ bool family_records::report_person_named_twice(const tarvik_pedigree& persons, c
     std::vector<std::pair<std::string, std::size_t>> ids;
     ids.reserve(places.size());
     for (std::size_t k = 0; k < places.size(); ++k)
-        ids.emplace_back(upper(text_or_empty(persons.tarvik_at(static_cast<int32_t>(k))->id)), k);
+        ids.emplace_back(ascii_upper(text_or_empty(persons.tarvik_at(static_cast<int32_t>(k))->id)), k);
     std::sort(ids.begin(), ids.end());
     std::size_t again = places.size(), first = 0;
     for (std::size_t k = 1; k < ids.size(); ++k) {
@@ -220,7 +213,7 @@ bool family_records::report_person_named_twice(const tarvik_pedigree& persons, c
     }
     if (again == places.size())
         return true;
-    reporter.report(2, "%s:%d: person %s is already on line %d\n", name_.c_str(), places[again].line,
+    reporter.report(report_code::bad_input, "%s:%d: person %s is already on line %d\n", name_.c_str(), places[again].line,
                     text_or_empty(persons.tarvik_at(static_cast<int32_t>(again))->id), places[first].line);
     return false;
 }
@@ -251,7 +244,7 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
             return nullptr;
         return persons;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in family_records::load()");
+        reporter.report(report_code::out_of_memory, "Out of memory in family_records::load()");
         return nullptr;
     }
 }

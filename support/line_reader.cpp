@@ -35,6 +35,7 @@ std::span<char> line_reader::take(std::size_t length)
     begin_ += length;
     consumed_ += static_cast<int64_t>(length);
     searched_ = 0;
+    ++line_number_;
     if (length >= 2 && line[length - 1] == '\n' && line[length - 2] == '\r') {
         line[length - 2] = '\n';
         line = line.first(length - 1);
@@ -61,6 +62,7 @@ bool line_reader::rewind()
 {
     begin_ = end_ = searched_ = 0;
     consumed_ = 0;
+    line_number_ = 0;
     at_end_ = false;
     if (stream_ == nullptr || std::fseek(stream_, 0, SEEK_SET) != 0)
         return false;

@@ -29,6 +29,9 @@ public:
     // they stand in the stream (a dropped carriage return included), from
     // where the reader started or was last rewound.
     int64_t consumed() const { return consumed_; }
+    // The number of the line that next() gave last, from 1; 0 before the
+    // first.
+    std::int64_t line_number() const { return line_number_; }
 
 private:
     // Keeps the unread bytes, moved to the front, and reads more behind
@@ -45,4 +48,5 @@ private:
     std::size_t searched_ = 0;
     bool at_end_ = false;
     int64_t consumed_ = 0;
+    std::int64_t line_number_ = 0;
 };
