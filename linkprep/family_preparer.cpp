@@ -20,11 +20,18 @@ int16_t link(tarvik_pedigree& persons)
     return 0;
 }
 
-// True when neither --library nor LOCUSLIB named the library.
-bool default_library(const std::string& library)
+// True when neither --library nor LOCUSLIB named the library and the one
+// looked for in its place cannot be opened.
+bool no_library_named(const std::string& library)
 {
     const char* from_environment = std::getenv("LOCUSLIB");
-    return library.empty() && (from_environment == nullptr || *from_environment == '\0');
+    if (!library.empty() || (from_environment != nullptr && *from_environment != '\0'))
+        return false;
+    std::FILE* f = std::fopen(locus_library_path(library).c_str(), "r");
+    if (f == nullptr)
+        return true;
+    std::fclose(f);
+    return false;
 }
 
 } // namespace
@@ -41,7 +48,7 @@ int family_preparer::load_table()
     for (const marker_entry& m : records_.first_record().markers)
         names.push_back(m.marker_name);
     load_loci(table_, names, library_);
-    if (first_error() != 0 && default_library(library_))
+    if (first_error() != 0 && no_library_named(library_))
         std::fputs("linkprep: name the locus library with --library FILE or the environment "
                    "variable LOCUSLIB\n", stderr);
     return first_error();

@@ -38,13 +38,15 @@ bool all_digits(const std::string& word)
     return !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// A line as the line reader gives it, in place: a carriage return right
-// before the line feed dropped.
+// A line as the line reader gives it, in place: its line end, a carriage
+// return and line feed or a carriage return alone, read as a line feed.
 std::string_view as_read(char* raw, std::size_t length)
 {
     if (length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r') {
         raw[length - 2] = '\n';
         --length;
+    } else if (length >= 1 && raw[length - 1] == '\r') {
+        raw[length - 1] = '\n';
     }
     return {raw, length};
 }
@@ -139,11 +141,12 @@ bool family_records::open(const std::string& records)
             ++record_count_;
             have_first_ = true;
         }
+        if (lines.failed())
+            return reporter.fail(report_code::file_error, "Could not read %s: %s\n", records.c_str(),
+                                 std::strerror(lines.error_number()));
     } catch (const std::bad_alloc&) {
         return reporter.fail(report_code::out_of_memory, "Out of memory in family_records::open()");
     }
-    if (std::ferror(file.stream()))
-        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", records.c_str(), std::strerror(errno));
     if (families_.empty())
         return reporter.fail(report_code::missing_item, "%s: no person records\n", records.c_str());
     // Families are read again through the same open file, by position.
@@ -234,7 +237,14 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
             if (!read_bytes(from, static_cast<std::size_t>(places[end - 1].offset + places[end - 1].length - from)))
                 return nullptr;
             for (; k < end; ++k) {
-                std::string_view line = as_read(buffer_.data() + (places[k].offset - from), places[k].length);
+                char* raw = buffer_.data() + (places[k].offset - from);
+                std::size_t length = places[k].length;
+                // The line reader drops a byte-order mark at the start of the file.
+                if (places[k].offset == 0 && length >= 3 && std::memcmp(raw, "\xEF\xBB\xBF", 3) == 0) {
+                    raw += 3;
+                    length -= 3;
+                }
+                std::string_view line = as_read(raw, length);
                 auto record = std::make_unique<tarvik_person>();
                 if (record->read(line) == 0 || !persons->add(std::move(record)))
                     return nullptr;
