@@ -180,11 +180,12 @@ analysis_result analyse_test(test_data& data, std::FILE* output, double alpha_st
     find_h1(data, result);
     result.surface = find_surface(data, alpha_step);
     find_h2(result.surface, data.lod_count, result);
-    if (data.want_tables)
+    if (output != nullptr && data.want_tables)
         write_lod_table(data, result.surface, output);
     find_chi_squares(data, result);
     find_posteriors(data, result);
-    write_report(data, result, output);
+    if (output != nullptr)
+        write_report(data, result, output);
     return result;
 }
 

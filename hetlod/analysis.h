@@ -38,7 +38,7 @@ struct analysis_result {
 };
 
 // Analyses the test and writes its report (and the lod table when wanted)
-// to `output`. The excluded entries of data.lod_sum become -99. The α grid
+// to `output`, unless that is null. The excluded entries of data.lod_sum become -99. The α grid
 // steps down from 1 by `alpha_step` while α stays above a fifth of a step.
 analysis_result analyse_test(test_data& data, std::FILE* output,
                              double alpha_step = default_alpha_step);
