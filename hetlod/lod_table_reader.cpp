@@ -69,6 +69,12 @@ std::string quoted(std::string_view field)
     return text + "\"";
 }
 
+// "1 point", "2 points".
+std::string counted(std::size_t count, const std::string& thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string shown(double value)
 {
     char text[32];
@@ -122,7 +128,7 @@ public:
     const std::string& message() const { return message_; }
 
 private:
-    bool fail(std::size_t column, const std::string& what);
+    bool fail(std::size_t column, const std::string& what, std::string_view name = {});
     bool fail_tidy(std::size_t column, const std::string& what);
     bool tidy_header(const std::vector<std::string_view>& fields);
     bool wide_header(const std::vector<std::string_view>& fields);
@@ -149,16 +155,16 @@ private:
     bool in_family_ = false;
 };
 
-bool table_parser::fail(std::size_t column, const std::string& what)
+bool table_parser::fail(std::size_t column, const std::string& what, std::string_view name)
 {
     message_ = source_ + ":" + std::to_string(line_) + ": column " + std::to_string(column)
-               + ": " + what;
+               + (name.empty() ? "" : " (" + std::string(name) + ")") + ": " + what;
     return false;
 }
 
 bool table_parser::fail_tidy(std::size_t column, const std::string& what)
 {
-    return fail(column, std::string("(") + std::string(tidy_columns[column - 1]) + ") " + what);
+    return fail(column, what, tidy_columns[column - 1]);
 }
 
 bool table_parser::header(std::string_view line)
@@ -225,11 +231,11 @@ bool table_parser::wide_row(std::string_view line)
         return fail(1, "family " + quoted(name) + " appears twice");
     if (fields.size() < n + 1)
         return fail(fields.size() + 1, "family " + quoted(name) + " has "
-                                           + std::to_string(fields.size() - 1) + " lod scores; the header has "
-                                           + std::to_string(n) + " θ values");
+                                           + counted(fields.size() - 1, "lod score")
+                                           + "; the header has " + counted(n, "θ value"));
     if (fields.size() > n + 1)
         return fail(n + 2, "family " + quoted(name) + " has more lod scores than the header's "
-                               + std::to_string(n) + " θ values: " + quoted(fields[n + 1]));
+                               + counted(n, "θ value") + ": " + quoted(fields[n + 1]));
     std::vector<double> lods;
     for (std::size_t c = 1; c <= n; ++c) {
         const std::optional<double> lod = number_of(fields[c], true);
@@ -327,10 +333,10 @@ bool table_parser::end_tidy_family()
     if (k == run.theta.size())
         return true;
     line_ = family_line_;
-    return fail_tidy(5, "family " + quoted(family_) + " has " + std::to_string(k)
-                            + " points, but the first family of run " + quoted(run.name)
-                            + " has " + std::to_string(run.theta.size())
-                            + "; θ " + shown(run.theta[k]) + " is missing");
+    return fail_tidy(5, "family " + quoted(family_) + " has " + counted(k, "point")
+                            + ", but the first family of run " + quoted(run.name) + " has "
+                            + std::to_string(run.theta.size()) + "; θ " + shown(run.theta[k])
+                            + " is missing");
 }
 
 bool table_parser::finish()
