@@ -88,10 +88,20 @@ page_data page_of(const run_lods& run, double alpha_step)
     page_data page;
     page.title = run_title(run);
     const int n = data.lod_count;
+    // The HLOD at each point: the largest lod over α, 0 at α = 0.
+    std::vector<double> hlod(static_cast<std::size_t>(n), 0.0);
+    for (std::size_t r = 0; r < surface.alpha.size(); ++r)
+        for (int j = 0; j < n; ++j)
+            if (surface.candidate[r][j])
+                hlod[j] = std::max(hlod[j], surface.lod[r][j]);
+    // The points in order of θ; of a θ entered twice, the one with the
+    // larger HLOD, so that the maximum is on the page.
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return data.theta[a] < data.theta[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return data.theta[a] < data.theta[b]
+               || (data.theta[a] == data.theta[b] && hlod[a] > hlod[b]);
+    });
     order.erase(std::unique(order.begin(), order.end(),
                             [&](int a, int b) { return data.theta[a] == data.theta[b]; }),
                 order.end());
@@ -103,17 +113,12 @@ page_data page_of(const run_lods& run, double alpha_step)
     for (int j : order) {
         page.theta.push_back(data.theta[j]);
         page.total.push_back(sums[j]);
-        double best = 0.0;  // α = 0
+        page.hlod.push_back(hlod[j]);
         std::vector<double>& column = page.ln_l.emplace_back();
-        column.push_back(0.0);
-        for (std::size_t r = surface.alpha.size(); r-- > 0;) {
-            const bool counts = surface.candidate[r][j];
-            if (counts)
-                best = std::max(best, surface.lod[r][j]);
-            column.push_back(counts ? std::numbers::ln10 * surface.lod[r][j]
-                                    : std::numeric_limits<double>::quiet_NaN());
-        }
-        page.hlod.push_back(best);
+        column.push_back(0.0);  // α = 0
+        for (std::size_t r = surface.alpha.size(); r-- > 0;)
+            column.push_back(surface.candidate[r][j] ? std::numbers::ln10 * surface.lod[r][j]
+                                                     : std::numeric_limits<double>::quiet_NaN());
         for (std::size_t f = 0; f < run.lods.size(); ++f)
             page.families[f].push_back(run.lods[f][j]);
     }
