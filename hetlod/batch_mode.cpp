@@ -191,10 +191,13 @@ struct staged_text {
 bool write_staged(const std::string& target, const std::string& text,
                   std::vector<staged_text>& staged, std::string& error)
 {
-    const std::string name = stage_beside(target, error);
-    if (name.empty())
-        return false;
-    staged.push_back({target, name});
+    std::string name = target;
+    if (!is_special_file(target)) {
+        name = stage_beside(target, error);
+        if (name.empty())
+            return false;
+        staged.push_back({target, name});
+    }
     std::FILE* file = std::fopen(name.c_str(), "w");
     bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = file != nullptr && std::fclose(file) == 0 && ok;

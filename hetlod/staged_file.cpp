@@ -6,6 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+bool is_special_file(const std::string& target)
+{
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 std::string stage_beside(const std::string& target, std::string& error)
 {
     const std::size_t slash = target.rfind('/');

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// True when `target` exists and is no regular file, such as /dev/null or a
+// pipe: such a target is written in place, since a rename would replace it.
+bool is_special_file(const std::string& target);
+
 // Creates an empty temporary file beside `target`, with the permissions a
 // new file would get, and returns its name; on failure returns an empty
 // name and says why in `error`.

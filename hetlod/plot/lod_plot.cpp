@@ -26,10 +26,20 @@ enum colour : PLINT { black = 1, homogeneity = 2, heterogeneity = 3, family_colo
 // then must not stay behind.
 std::vector<std::string> staged_pages;
 
+// Removes the temporary pages, never a target written in place.
+void remove_staged(const std::vector<std::string>& targets)
+{
+    for (std::size_t k = 0; k < staged_pages.size(); ++k)
+        if (k >= targets.size() || staged_pages[k] != targets[k])
+            std::remove(staged_pages[k].c_str());
+    staged_pages.clear();
+}
+
+std::vector<std::string> plot_targets;
+
 int plot_exit_handler(const char* message)
 {
-    for (const std::string& page : staged_pages)
-        std::remove(page.c_str());
+    remove_staged(plot_targets);
     std::fprintf(stderr, "hetlod: the plot could not be drawn: %s\n", message);
     return 3;
 }
@@ -410,15 +420,18 @@ plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& pat
     const std::vector<std::string> targets = plot_files(path, runs.size());
     staged_pages.clear();
     for (const std::string& target : targets) {
+        if (is_special_file(target)) {
+            staged_pages.push_back(target);
+            continue;
+        }
         std::string staged = stage_beside(target, outcome.message);
         if (staged.empty()) {
-            for (const std::string& page : staged_pages)
-                std::remove(page.c_str());
-            staged_pages.clear();
+            remove_staged(targets);
             return outcome;
         }
         staged_pages.push_back(std::move(staged));
     }
+    plot_targets = targets;
     plsexit(plot_exit_handler);
 
     const bool one_file = targets.size() == 1;
@@ -435,9 +448,11 @@ plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& pat
         }
     }
     bool drawn = true;
-    for (const std::string& page : staged_pages)
-        drawn = drawn && non_empty(page);
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        drawn = drawn && (staged_pages[k] == targets[k] || non_empty(staged_pages[k]));
     for (std::size_t k = 0; drawn && k < targets.size(); ++k) {
+        if (staged_pages[k] == targets[k])
+            continue;
         if (std::rename(staged_pages[k].c_str(), targets[k].c_str()) != 0) {
             outcome.message = "cannot write " + targets[k] + ": " + std::strerror(errno);
             drawn = false;
@@ -445,9 +460,7 @@ plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& pat
     }
     if (!drawn && outcome.message.empty())
         outcome.message = "PLplot wrote nothing to " + path;
-    for (const std::string& page : staged_pages)
-        std::remove(page.c_str());
-    staged_pages.clear();
+    remove_staged(targets);
     outcome.ok = drawn;
     if (drawn)
         outcome.files = targets;
