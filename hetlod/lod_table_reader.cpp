@@ -355,29 +355,44 @@ std::string read_lod_table(std::FILE* stream, const std::string& source,
     long number = 0;
     bool have_header = false;
     bool fits = true;
-    ssize_t length;
-    while (fits && (length = ::getline(&buffer, &capacity, stream)) >= 0) {
+    auto take = [&](std::string_view line) {
         parser.set_line(++number);
-        std::string_view line(buffer, static_cast<std::size_t>(length));
-        if (line.ends_with('\n'))
-            line.remove_suffix(1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (!have_header) {
-            if (trimmed(line).empty() || line == byte_order_mark)
-                continue;
-            have_header = true;
-            fits = parser.header(line);
-        } else {
-            fits = parser.row(line);
+        if (have_header)
+            return parser.row(line);
+        if (trimmed(line).empty() || line == byte_order_mark)
+            return true;
+        have_header = true;
+        return parser.header(line);
+    };
+    ssize_t length;
+    int error = 0;
+    while (fits) {
+        errno = 0;
+        length = ::getline(&buffer, &capacity, stream);
+        // A line that a read error cut short is no line of the table.
+        if (std::ferror(stream)) {
+            error = errno != 0 ? errno : EIO;
+            break;
         }
+        if (length < 0)
+            break;
+        std::string_view chunk(buffer, static_cast<std::size_t>(length));
+        if (chunk.ends_with('\n'))
+            chunk.remove_suffix(1);
+        // A carriage return ends a line too, alone or before the line feed.
+        const bool ends_in_cr = chunk.ends_with('\r');
+        for (std::size_t cr; fits && (cr = chunk.find('\r')) != std::string_view::npos;) {
+            fits = take(chunk.substr(0, cr));
+            chunk.remove_prefix(cr + 1);
+        }
+        if (fits && !(chunk.empty() && ends_in_cr))
+            fits = take(chunk);
     }
-    const int error = errno;
     std::free(buffer);
+    if (error != 0)
+        return source + ": could not be read: " + std::strerror(error);
     if (!fits)
         return parser.message();
-    if (std::ferror(stream))
-        return source + ": could not be read: " + std::strerror(error);
     if (!have_header)
         return source + ": the table is empty; expected a header line of θ values, or the "
                         "tidy header run, loci, family, pedigree, theta, lod";
