@@ -1,3 +1,4 @@
+#include "support/ascii.h"
 #include "support/dcarray.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 #include "support/file_handle.h"
 
 namespace {
-
-char ascii_upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 } // namespace
 
@@ -34,7 +30,7 @@ dcarray::dcarray(int32_t size)
     if (capacity_ <= 0) {
         capacity_ = 0;
         grow_by_ = 0;
-        reporter.report(8, "Out of memory in dcarray::dcarray()");
+        reporter.report(report_code::out_of_memory, "Out of memory in dcarray::dcarray()");
     }
 }
 
@@ -87,7 +83,7 @@ bool dcarray::enlarge()
             grow_by_ /= 2;
         }
     }
-    reporter.report(8, nullptr);
+    reporter.report(report_code::out_of_memory, nullptr);
     return false;
 }
 
@@ -103,7 +99,7 @@ bool dcarray::names_match(std::string_view a, std::string_view b) const
 {
     if (case_sensitive_)
         return a == b;
-    return std::ranges::equal(a, b, [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+    return equal_ignoring_case(a, b);
 }
 
 int32_t dcarray::find(std::string_view name)
@@ -147,7 +143,7 @@ int16_t dcarray::move_to_back(int32_t i)
 int32_t dcarray::load(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(2, "%s is not correctly opened in load()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in load()\n", file.name_text());
         return 0;
     }
     for (;;) {
@@ -164,7 +160,7 @@ int32_t dcarray::load(file_handle& file)
 int16_t dcarray::save(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(2, "%s is not correctly opened in dcarray.save()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in dcarray.save()\n", file.name_text());
         return 0;
     }
     for (const auto& e : items_)

@@ -28,7 +28,7 @@ int32_t dcarray::choose(text_window& prompt, const char* noun, list_window& list
                         int32_t current)
 {
     if (count() == 0) {
-        reporter.report(2, "%s", empty_text ? empty_text : "No items");
+        reporter.report(report_code::missing_item, "%s", empty_text ? empty_text : "No items");
         return -1;
     }
     for (;;) {
@@ -49,7 +49,7 @@ int32_t dcarray::choose(text_window& prompt, const char* noun, list_window& list
         int32_t found = find(word);
         if (found >= 0)
             return found;
-        reporter.report(2, "%s not found", word);
+        reporter.report(report_code::missing_item, "%s not found", word);
     }
 }
 
@@ -63,7 +63,7 @@ int32_t dcarray::choose_from_list(list_window& list, int32_t current)
             names.emplace_back(n ? *n : std::string_view());
         }
     } catch (const std::bad_alloc&) {
-        reporter.report(1, "Out of memory");
+        reporter.report(report_code::no_memory_for_list, "Out of memory");
         return -1;
     }
     // The list counts from 1; an index out of range selects the first.
