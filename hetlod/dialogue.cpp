@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,15 +14,26 @@ bool is_blank(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// One whole line from the keyboard, of any length; the end of its input
-// gives an empty line.
+// One whole line from the keyboard, of any length, ended by a line feed,
+// a carriage return and line feed, or a carriage return alone; the end of
+// its input gives an empty line. A UTF-8 byte-order mark before the first
+// line is dropped.
 std::string read_keyboard_line(console& con)
 {
     std::string line;
     int c;
-    while ((c = std::getc(con.keyboard)) != EOF && c != '\n')
+    while ((c = std::getc(con.keyboard)) != EOF && c != '\n' && c != '\r')
         line.push_back(static_cast<char>(c));
-    if (c == '\n')
+    if (c == '\r') {
+        // A terminal passes a line on only with its line feed, so this
+        // never waits for the next key.
+        const int next = std::getc(con.keyboard);
+        if (next != '\n' && next != EOF)
+            std::ungetc(next, con.keyboard);
+    }
+    if (con.lines_read == 0 && line.starts_with("\xEF\xBB\xBF"))
+        line.erase(0, 3);
+    if (c == '\n' || c == '\r')
         ++con.lines_read;
     return line;
 }
@@ -136,8 +148,7 @@ read_outcome bad_answer(const answer_reader& answers, answer_reader::status got,
         return failed(3, format("%s:%ld: expected %s, found \"%s\"\n", where, line,
                                 expected.c_str(), answers.found().c_str()));
     case answer_reader::status::read_error:
-        return failed(3, format("%s:%ld: expected %s, but the input could not be read\n",
-                                where, line, expected.c_str()));
+        return failed(2, format("Could not read %s: %s\n", where, std::strerror(answers.error_number())));
     default:
         return failed(3, format("%s: expected %s, found the end of the input\n", where,
                                 expected.c_str()));
@@ -176,7 +187,6 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
         return failed(1, "Number of lod scores too large\n");
     if (n < 0)
         return failed(1, "Number of lod scores must not be negative\n");
-    data.lod_count = static_cast<int>(n);
 
     std::fputs("\nLod tables desired? (1=Yes, 0=No) ---> ", screen);
     long long tables = 0;
@@ -184,13 +194,15 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
         return bad_answer(answers, got, "1 or 0 for the lod tables");
     data.want_tables = tables != 0;
 
-    std::fprintf(screen, "\nEnter %d rec. fr. values:\n", data.lod_count);
-    for (int i = 0; i < data.lod_count; ++i) {
-        if ((got = ask_real(answers, screen, data.theta[i])) != status::ok)
+    const int lod_count = static_cast<int>(n);
+    std::fprintf(screen, "\nEnter %d rec. fr. values:\n", lod_count);
+    std::vector<double> theta(static_cast<std::size_t>(lod_count));
+    for (int i = 0; i < lod_count; ++i) {
+        if ((got = ask_real(answers, screen, theta[i])) != status::ok)
             return bad_answer(answers, got,
-                              format("recombination fraction %d of %d", i + 1, data.lod_count));
+                              format("recombination fraction %d of %d", i + 1, lod_count));
     }
-    start_test(data);
+    start_test(data, std::move(theta));
 
     for (;;) {
         std::fputs("\nNew family? (2=yes, with no. of rec. and nonrec.;\n"
