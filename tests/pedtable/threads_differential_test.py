@@ -167,6 +167,9 @@ def random_case(rng, pools, number, shim):
         fail_at = rng.choice(ends) if ends and rng.random() < 0.5 else rng.randrange(0, len(data) + 1)
         env = {'LD_PRELOAD': shim, 'FAIL_READ_FILE': 'fam.ppd' if ppd else 'fam.ped',
                'FAIL_READ_AFTER': str(fail_at)}
+        # A preloaded library comes before the sanitizers' runtime.
+        if 'ASAN_OPTIONS' in os.environ:
+            env['ASAN_OPTIONS'] = os.environ['ASAN_OPTIONS'] + ':verify_asan_link_order=0'
     table = rng.choice([None, None, 'table28.dbf', 'ten.dbf', 'mixed.dbf', 'nofields.dbf', b''])
     if isinstance(table, str):
         with open(os.path.join(FIXTURES, table), 'rb') as f:
