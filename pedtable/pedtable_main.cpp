@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "pedtable/conversion_switches.h"
 #include "pedtable/convert.h"
+#include "pedtable/reporter_hold.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
 
@@ -39,14 +41,38 @@ bool equal_ignoring_case(std::string_view a, std::string_view b)
     return true;
 }
 
+// Absolute paths begin with "/" as switches do. The input is a path when it
+// names a file that exists; the output when the folder before its last "/"
+// exists and is not the root. No switch of the command line passes either
+// test: /P1 and /B3 name no such files or folders.
+bool is_input_path(const char* argument)
+{
+    struct stat st{};
+    return ::stat(argument, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool is_output_path(std::string_view argument)
+{
+    std::size_t slash = argument.rfind('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return false;
+    struct stat st{};
+    std::string folder(argument.substr(0, slash));
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool missing_or_switch(int argc, const char* const* argv, int i)
 {
-    return i >= argc || argv[i][0] == '/';
+    if (i >= argc)
+        return true;
+    if (argv[i][0] != '/')
+        return false;
+    return i == 1 ? !is_input_path(argv[i]) : !is_output_path(argv[i]);
 }
 
 } // namespace
 
-int pedtable_main(int argc, const char* const* argv)
+int pedtable_main(int argc, const char* const* argv, table_creation_kind creation)
 {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fputs(help_text, stdout);
@@ -84,5 +110,10 @@ int pedtable_main(int argc, const char* const* argv)
         report_error(4, "No output file");
         return 4;
     }
-    return convert(argv[1], argv[2], layout, switches.binary_code) != 0 ? 0 : 1;
+    // A failed conversion first takes back what it wrote, then ends with
+    // the code that the reporter would have ended the program with.
+    reporter_hold hold;
+    if (convert(argv[1], argv[2], layout, switches.binary_code, creation) != 0)
+        return 0;
+    return hold.was_exiting() && reporter.last_code() != 0 ? reporter.last_code() : 1;
 }
