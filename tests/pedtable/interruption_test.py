@@ -8,7 +8,9 @@ Signals: a run whose input is a FIFO is held halfway; SIGINT, SIGTERM or
 SIGHUP must then remove its unfinished temporary table (and a table it
 created), leave the table as it was and exit with 128 plus the signal.
 A second run on the held table must refuse at once (code 2) and change
-nothing; the first then finishes with its whole table. Kills: 20 runs over
+nothing; the first then finishes with its whole table. A full disk (a small tmpfs in a mount namespace of its own, skipped with a
+note where none can be made) must leave an existing table as it was and
+remove a new one. Kills: 20 runs over
 a generated input, each killed with SIGKILL at a random moment, must each
 leave the old table or the new one, byte for byte.
 """
@@ -197,8 +199,52 @@ def in_place():
         shutil.rmtree(work)
 
 
+FULL_DISK = r"""
+set -u
+mount -t tmpfs -o size=64k tmpfs "$1" || exit 99
+cd "$1"
+cp "$2/fam.ped" .
+[ -f "$2/out.DBF" ] && cp "$2/out.DBF" .
+"$3" fam.ped out 2> "$2/err"
+echo "exit $?"
+cat "$2/err"
+[ -f "$2/out.DBF" ] && { cmp -s out.DBF "$2/out.DBF" && echo same || echo changed; }
+ls -A
+"""
+
+
+def full_disk():
+    if shutil.which('unshare') is None or subprocess.run(['unshare', '-rm', 'true'], capture_output=True).returncode:
+        print('full disk: skipped, no mount namespace can be made here')
+        return
+    for existing in (True, False):
+        work = tempfile.mkdtemp(prefix='pedtable-full-')
+        try:
+            os.mkdir(os.path.join(work, 'disk'))
+            with open(os.path.join(work, 'fam.ped'), 'w') as f:
+                f.writelines('1 %d 0 0 1  12\n' % i for i in range(1, 3001))
+            if existing:
+                with open(os.path.join(work, 'out.DBF'), 'wb') as f:
+                    f.write(template(10))
+            r = subprocess.run(['unshare', '-rm', '/bin/sh', '-c', FULL_DISK, 'sh', os.path.join(work, 'disk'),
+                                work, PEDTABLE], capture_output=True, text=True, timeout=30)
+            if 'exit' not in r.stdout:
+                print('full disk: skipped, no tmpfs can be mounted here')
+                return
+            listing = 'fam.ped out.DBF' if existing else 'fam.ped'
+            expected = ('exit 2\nout.DBF: could not write the table: No space left on device\n' +
+                        ('same\n' if existing else ''))
+            got_listing = ' '.join(sorted(r.stdout[len(expected):].split()))
+            what = f'full disk ({"existing" if existing else "new"} table)'
+            check(r.stdout.startswith(expected), f'{what}: {r.stdout!r} {r.stderr!r}')
+            check(got_listing == listing, f'{what}: left {got_listing!r}')
+        finally:
+            shutil.rmtree(work)
+
+
 signals()
 two_runs()
+full_disk()
 kills()
 in_place()
 print('%d failures' % len(FAILURES))
