@@ -181,7 +181,10 @@ std::FILE* table_replacement::begin()
 
 bool table_replacement::commit(std::FILE* stream)
 {
-    if (std::fflush(stream) != 0 || ::fsync(fileno(stream)) != 0)
+    // No fsync: it would cost more than the whole conversion, and a rename
+    // over an existing file already orders its data first on the common
+    // file systems; a kill or a failure cannot tear the table either way.
+    if (std::fflush(stream) != 0)
         return false;
     if (in_place_) {
         committed_ = true;

@@ -36,7 +36,7 @@ public:
     // None on failure, with errno set.
     std::FILE* begin();
     bool in_place() const { return in_place_; }
-    // Flushes and syncs the new table and puts it in place. The stream
+    // Flushes the new table and puts it in place. The stream
     // stays the caller's to close. False with errno set on failure.
     bool commit(std::FILE* stream);
 
