@@ -66,14 +66,17 @@ bool phenotype_value(const person_source& person, int32_t i, const flags& binary
         stored = value;
         return true;
     case binary_code_result::outcome::too_many_alleles:
-        report_error(4, "Too many alleles in binary code to convert");
+        report_error(report_code::unconvertible_binary_code, "Too many alleles in binary code to convert");
         return false;
-    case binary_code_result::outcome::allele_too_high:
-        reporter.report(4, "Allele %d in the binary code of person %.*s cannot be converted: "
-                           "alleles above %d have no character\n",
-                        r.allele, static_cast<int>(person.id().size()), person.id().data(),
-                        highest_binary_allele);
+    case binary_code_result::outcome::allele_too_high: {
+        const line_place where = person.place();
+        reporter.report(report_code::unconvertible_binary_code,
+                        "%.*s:%lld: Allele %d in the binary code of person %.*s cannot be converted: "
+                        "alleles above %d have no character\n",
+                        static_cast<int>(where.file.size()), where.file.data(), static_cast<long long>(where.line),
+                        r.allele, static_cast<int>(person.id().size()), person.id().data(), highest_binary_allele);
         return false;
+    }
     }
     return false;
 }
@@ -130,7 +133,7 @@ bool fill_record(dbf_record& record, const columns& c, conversion& run, std::str
 
 int16_t write_failed(const conversion& run)
 {
-    return reporter.report(2, "%s: could not write the table: %s\n", run.target.name().c_str(),
+    return reporter.report(report_code::file_error, "%s: could not write the table: %s\n", run.target.name().c_str(),
                            std::strerror(errno));
 }
 
@@ -180,7 +183,7 @@ bool rewind_input(const conversion& run)
 {
     if (run.person.rewind())
         return true;
-    reporter.report(2, "%s: the input cannot be read a second time to build the table\n", run.in.name_text());
+    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", run.in.name_text());
     return false;
 }
 
@@ -277,11 +280,11 @@ int16_t fill_template(conversion& run, file_handle& old_table, const dbf_table& 
 bool usable_table(const dbf_table& old, const std::string& name)
 {
     if (auto problem = old.layout_problem()) {
-        reporter.report(2, "%s: the table header does not hold together: %s\n", name.c_str(), problem->c_str());
+        reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n", name.c_str(), problem->c_str());
         return false;
     }
     if (auto field = old.unblankable_field()) {
-        reporter.report(2,
+        reporter.report(report_code::bad_input,
                         "pedtable: %s: %s, which a blank of spaces would make invalid; fill a table "
                         "whose fields are of the types C, N, F, D, L and M\n",
                         name.c_str(), field->c_str());
@@ -298,7 +301,7 @@ bool open_target(table_replacement& target, const std::string& output_argument)
         std::string names;
         for (const std::string& n : choice.rivals)
             names += (names.empty() ? "" : ", ") + n;
-        reporter.report(2,
+        reporter.report(report_code::bad_input,
                         "pedtable: %s does not exist, and several files differ from it only in the "
                         "letter case of the extension: %s; rename or remove all but the one to fill\n",
                         choice.name.c_str(), names.c_str());
@@ -308,7 +311,7 @@ bool open_target(table_replacement& target, const std::string& output_argument)
     case table_replacement::status::opened:
         return true;
     case table_replacement::status::locked:
-        reporter.report(2,
+        reporter.report(report_code::file_error,
                         "pedtable: %s is being written by another run; wait until it has ended, "
                         "then try again\n",
                         choice.name.c_str());
@@ -316,7 +319,7 @@ bool open_target(table_replacement& target, const std::string& output_argument)
     case table_replacement::status::cannot_open:
         break;
     }
-    reporter.report(2, "Could not open file %s\n", choice.name.c_str());
+    reporter.report(report_code::file_error, "Could not open file %s\n", choice.name.c_str());
     return false;
 }
 
@@ -326,18 +329,18 @@ int16_t convert_into(const std::string& input_name, file_handle& in, table_repla
     file_handle old_table;
     old_table.attach(target.read_stream(), target.name());
     if (!old_table.is_open())
-        return reporter.report(2, "Could not open file %s\n", target.name().c_str());
+        return reporter.report(report_code::file_error, "Could not open file %s\n", target.name().c_str());
     dbf_table old(old_table, 3, nullptr);
     old.read_header();
     if (!usable_table(old, target.name()))
         return 0;
-    std::unique_ptr<person_source> person = make_person_source(in.stream(), layout);
+    std::unique_ptr<person_source> person = make_person_source(in.stream(), layout, in.name_text());
     if (!person)
-        return reporter.report(8, nullptr);
+        return reporter.report(report_code::out_of_memory, nullptr);
     file_handle out;
     std::FILE* stream = target.begin();
     if (stream == nullptr) {
-        return reporter.report(2, "%s: could not write the table: %s\n", target.name().c_str(),
+        return reporter.report(report_code::file_error, "%s: could not write the table: %s\n", target.name().c_str(),
                                std::strerror(errno));
     }
     out.attach(stream, target.name());
@@ -366,6 +369,6 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return 0;
         return convert_into(input_name, in, target, input_layout, binary, creation);
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, nullptr);
+        return reporter.report(report_code::out_of_memory, nullptr);
     }
 }

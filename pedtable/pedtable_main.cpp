@@ -1,6 +1,5 @@
 #include "pedtable/pedtable_main.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,9 +7,10 @@
 
 #include "pedtable/conversion_switches.h"
 #include "pedtable/convert.h"
-#include "pedtable/reporter_hold.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -30,16 +30,6 @@ const char help_text[] =
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
-
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Absolute paths begin with "/" as switches do. The input is a path when it
 // names a file that exists; the output when the folder before its last "/"
@@ -84,14 +74,14 @@ int pedtable_main(int argc, const char* const* argv, table_creation_kind creatio
     }
     for (int i = 3; i < argc; ++i) {
         if (argv[i][0] != '/') {
-            reporter.report(1, "\nBad switch: %s\n", argv[i]);
+            reporter.report(report_code::bad_switch, "\nBad switch: %s\n", argv[i]);
             return 1;
         }
         if (parse_switches(argv[i]) == 0)
             return 1;
     }
     if (missing_or_switch(argc, argv, 1)) {
-        report_error(3, "No input file");
+        report_error(report_code::no_input_file, "No input file");
         return 3;
     }
     int16_t layout = switches.input_layout;
@@ -102,18 +92,19 @@ int pedtable_main(int argc, const char* const* argv, table_creation_kind creatio
         else if (equal_ignoring_case(extension, ".ped"))
             layout = layout_ped;
         else {
-            report_error(2, "Unspecified type of input file (PED or PPD)");
+            report_error(report_code::bad_input, "Unspecified type of input file (PED or PPD)");
             return 2;
         }
     }
     if (missing_or_switch(argc, argv, 2)) {
-        report_error(4, "No output file");
+        report_error(report_code::no_output_file, "No output file");
         return 4;
     }
     // A failed conversion first takes back what it wrote, then ends with
     // the code that the reporter would have ended the program with.
-    reporter_hold hold;
+    reporter_scope held(reporter_scope::holding_exit());
     if (convert(argv[1], argv[2], layout, switches.binary_code, creation) != 0)
         return 0;
-    return hold.was_exiting() && reporter.last_code() != 0 ? reporter.last_code() : 1;
+    held.end_as_before();
+    return 1;
 }

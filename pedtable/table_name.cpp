@@ -2,21 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
+#include "support/ascii.h"
 #include "support/file_names.h"
-
-namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-} // namespace
 
 std::string table_file_name(const std::string& output_argument)
 {
@@ -39,7 +28,7 @@ table_file_choice choose_table_file(const std::string& output_argument)
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string entry = it->path().filename().string();
         if (entry.size() == base.size() && entry.compare(0, stem, base, 0, stem) == 0 &&
-            equal_ignoring_ascii_case(std::string_view(entry).substr(stem), ".DBF") &&
+            equal_ignoring_case(std::string_view(entry).substr(stem), ".DBF") &&
             !it->is_directory(error))
             variants.push_back(prefix + entry);
     }
