@@ -165,7 +165,7 @@ int16_t write_table(conversion& run, dbf_table& table, bool created)
         return write_failed(run);
     std::string value;
     run.sexes.restart();
-    reporter.clear_last_code();
+    reporter.clear_errors();
     while (run.person.read()) {
         if (!fill_record(record, c, run, value))
             return 0;
@@ -173,7 +173,7 @@ int16_t write_table(conversion& run, dbf_table& table, bool created)
             return write_failed(run);
     }
     // A malformed line ends the reading as the end of the file does.
-    if (reporter.last_code() != 0)
+    if (reporter.error_count() != 0)
         return 0;
     return finish_table(run, table, records, created);
 }
@@ -202,13 +202,13 @@ int16_t create_table(conversion& run, const table_plan& plan)
 int16_t create_checking_first(conversion& run)
 {
     table_plan plan;
-    reporter.clear_last_code();
-    while (run.person.read() && reporter.last_code() == 0) {
+    reporter.clear_errors();
+    while (run.person.read() && reporter.error_count() == 0) {
         if (!check_person(run))
             return 0;
         plan.take(run.person);
     }
-    if (reporter.last_code() != 0 || !rewind_input(run))
+    if (reporter.error_count() != 0 || !rewind_input(run))
         return 0;
     return create_table(run, plan);
 }
@@ -234,8 +234,8 @@ int16_t create_speculating(conversion& run, int64_t input_size)
         writing = writing && records.ready();
         std::string value;
         run.sexes.restart();
-        reporter.clear_last_code();
-        while (run.person.read() && reporter.last_code() == 0) {
+        reporter.clear_errors();
+        while (run.person.read() && reporter.error_count() == 0) {
             seen.take(run.person);
             writing = writing && guess.holds(seen);
             if (writing) {
@@ -246,7 +246,7 @@ int16_t create_speculating(conversion& run, int64_t input_size)
                 return 0;
             }
         }
-        if (reporter.last_code() != 0)
+        if (reporter.error_count() != 0)
             return 0;
         if (writing && guess == seen)
             return finish_table(run, table, records, true);

@@ -1,6 +1,7 @@
 #pragma once
 // Warnings of one conversion that change nothing it writes: sex codes that
 // suggest the other layout, and values that the table has no field for.
+// They are the reporter's notes, which inform but never fail a run.
 
 #include <array>
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     // For a pass that writes every record again.
     void restart() { count_ = 0; }
     int64_t count() const { return count_; }
-    // One warning on standard error when there were such persons.
+    // One note when there were such persons.
     void warn(const std::string& input_name, int16_t layout) const;
 
 private:
