@@ -114,8 +114,12 @@ bool fill_record(dbf_record& record, const columns& c, conversion& run, std::str
     const std::array<std::string_view, missing_fields::fixed_columns> fixed{
         person.id(), person.father_id(), person.mother_id(), std::string_view(&sex, 1)};
     for (std::size_t k = 0; k < fixed.size(); ++k)
-        if (!record.set_field_at(c.fixed[k], fixed[k]) && !fixed[k].empty())
-            run.missing.dropped(k);
+        record.set_field_at(c.fixed[k], fixed[k]);
+    if (!c.complete) {
+        for (std::size_t k = 0; k < fixed.size(); ++k)
+            if (c.fixed[k] < 0 && !fixed[k].empty())
+                run.missing.dropped(k);
+    }
     run.sexes.take(person.sex_code(), person.id());
     std::string_view stored;
     for (int32_t i = 0; i < loci_of(person); ++i) {

@@ -18,11 +18,11 @@ public:
 
     int32_t count() const { return count_; }
     // Whether a written byte lies outside ASCII (from 0x80).
-    bool beyond_ascii() const { return beyond_ascii_ != 0; }
+    bool beyond_ascii() const { return beyond_ascii_; }
 
 private:
     dbf_table& table_;
     bool ready_;
     int32_t count_ = 0;
-    unsigned char beyond_ascii_ = 0;
+    bool beyond_ascii_ = false;
 };
