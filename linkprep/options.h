@@ -29,6 +29,8 @@ struct linkprep_options {
     int16_t linkmap_option = 1;
     bool write_condense_key = true;
     bool linkage_files = false;
+    // No summary on standard output.
+    bool quiet = false;
 };
 
 // What the command line asks for.

@@ -38,6 +38,9 @@ public:
     // Writes every element; 1 when all were written.
     int16_t save(file_handle& file);
 
+    // edit and choose need a window: they are defined in the toolkit layer
+    // (textui/dcarray_dialogs.cpp, target textui_dialogs).
+
     // Hands element i to the form, which shows its values, lets the user
     // change them and stores them back when completed. The form's result:
     // 1 completed, 0 abandoned (also for an index out of range).

@@ -1,0 +1,33 @@
+#pragma once
+// The write step of a run: every family read, prepared and written in
+// turn into a work folder, then the parameter file, the copies, the
+// scripts, the LINKAGE files and the keys, and all of them renamed into
+// place together.
+
+#include <string>
+#include <vector>
+
+#include "linkprep/family_preparer.h"
+
+struct linkprep_options;
+class family_records;
+
+struct written_outputs {
+    // The final paths, in the order they were written.
+    std::vector<std::string> files;
+    family_counts counts;
+};
+
+// Refuses (code 1) a run whose outputs would replace the records file or
+// the library, by name or as the same file; 0 when none would.
+int refuse_replacing_inputs(const linkprep_options& o);
+
+// Reports what is wrong with the locus names for the table: each name
+// not in it or named twice, then too few or too many loci, or a wrong
+// number of recombination fractions. 0 or the code of the first.
+int check_names(const linkprep_options& o, const locus_table& table);
+
+// 0 when everything was written and published, else the code to end with;
+// a failed run leaves the files in place as they were.
+int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
+                  written_outputs& written);
