@@ -1,9 +1,11 @@
 # The Debian packages the two set-up commands need, in one place. Sourced by
 # run-examples.sh and run-tests.sh.
 
-# Building the programs and running examples/ (fastlink runs unknown and
-# mlink on linkprep's output).
-examples_packages=(cmake g++ make libncurses-dev python3 python3-dbfread fastlink)
+# Building the programs (PLplot draws hetlod's plots, found through
+# pkg-config) and running examples/ (fastlink runs unknown and mlink on
+# linkprep's output).
+examples_packages=(cmake g++ make pkg-config libncurses-dev libplplot-dev plplot-driver-cairo
+                   python3 python3-dbfread fastlink)
 
 # The whole test suite: the examples' packages and what only the tests use.
 test_packages=("${examples_packages[@]}"

@@ -124,6 +124,21 @@ int16_t dcarray::remove(int32_t i)
     return 1;
 }
 
+int32_t dcarray::remove_marked(const std::vector<bool>& marked)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i < marked.size() && marked[i])
+            continue;
+        if (kept != i)
+            items_[kept] = std::move(items_[i]);
+        ++kept;
+    }
+    const auto removed = static_cast<int32_t>(items_.size() - kept);
+    items_.resize(kept);
+    return removed;
+}
+
 int16_t dcarray::move_to_front(int32_t i)
 {
     if (i < 0 || i >= count())
