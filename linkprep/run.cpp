@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "linkprep/analysis_run.h"
 #include "linkprep/ancestry_check.h"
 #include "linkprep/family_records.h"
 #include "linkprep/linkage_files.h"
@@ -88,14 +89,15 @@ int check_names(const linkprep_options& o, const locus_table& table)
     if (first_error_code() != 0)
         return first_error_code();
     const std::size_t n = o.loci.size();
-    const bool analysis = !o.scripts.empty() || o.linkage_files;
+    const bool map_files = !o.scripts.empty() || o.linkage_files;
+    const bool analysis = map_files || o.run;
     if (analysis && n < 2)
         return reporter.report(1, "An analysis needs at least two loci, and %zu %s named\n", n,
                                n == 1 ? "is" : "are"), 1;
     if (n > 20)
         return reporter.report(1, "At most 20 loci can be written, and %zu are named\n", n), 1;
     const std::size_t wanted = n > 2 ? n - 2 : 0;
-    if ((o.thetas_given || (analysis && wanted > 0)) && o.thetas.size() != wanted)
+    if ((o.thetas_given || (map_files && wanted > 0)) && o.thetas.size() != wanted)
         return reporter.report(1, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
                                wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are"), 1;
     return 0;
@@ -213,7 +215,15 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
     return 0;
 }
 
-int finish_run(const linkprep_options& o, family_set& set)
+std::vector<run_family> run_families(const family_set& set)
+{
+    std::vector<run_family> families;
+    for (const family& f : set.families)
+        families.push_back({f.number, f.word});
+    return families;
+}
+
+int finish_run(const linkprep_options& o, family_set& set, const fastlink_programs& programs)
 {
     output_names names;
     names.base = o.output.substr(last_component_start(o.output));
@@ -225,12 +235,15 @@ int finish_run(const linkprep_options& o, family_set& set)
         return failure();
     std::vector<std::string> written;
     int code = write_outputs(o, set, names, written);
+    if (code == 0 && o.run)
+        code = run_analysis(o, programs, set.families.front().persons->loci, run_families(set), names.pedigree,
+                            names.base, written);
     staging.leave();
-    if (code != 0)
+    if (code != 0 && code != failed_run_code)
         return code;
     if (!staging.publish(written))
         return failure();
-    return 0;
+    return code;
 }
 
 } // namespace
@@ -253,6 +266,9 @@ int linkprep_main(int argc, char** argv, const toolkit_opener& open_toolkit)
     }
     linkprep_options& o = parsed.options;
     install_report_filter();
+    fastlink_programs programs;
+    if (o.run && !find_fastlink_programs(o, programs))
+        return 1;
 
     family_set set;
     if (!read_families(o.records, set))
@@ -278,5 +294,5 @@ int linkprep_main(int argc, char** argv, const toolkit_opener& open_toolkit)
     }
     if (int code = check_names(o, table))
         return code;
-    return finish_run(o, set);
+    return finish_run(o, set, programs);
 }
