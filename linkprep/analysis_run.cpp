@@ -108,6 +108,9 @@ private:
 
 struct run_spec {
     std::string loci;
+    // The loci in the order of the run's files, to name unknown's numbers;
+    // empty for LINKMAP, whose order differs from the files'.
+    std::vector<std::string> names;
     std::string folder;
     bool linkmap = false;
     int varied = 0;
@@ -256,7 +259,23 @@ bool mlink_lods(const run_outcome& outcome, std::size_t families, run_result& re
     return true;
 }
 
-std::string run_failure(const run_outcome& outcome, const std::vector<run_family>& families)
+// unknown numbers the loci of the run's files; the name is added.
+std::string with_locus_name(std::string text, const std::vector<std::string>& names)
+{
+    const std::string marker = "for locus ";
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return text;
+    std::size_t end = at + marker.size();
+    std::size_t number = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        number = number * 10 + static_cast<std::size_t>(text[end++] - '0');
+    if (number >= 1 && number <= names.size())
+        text.insert(end, " (" + names[number - 1] + ")");
+    return text;
+}
+
+std::string run_failure(const run_outcome& outcome, const run_spec& spec, const std::vector<run_family>& families)
 {
     std::string text = outcome.program + ": ";
     if (outcome.pedigree != 0) {
@@ -266,7 +285,7 @@ std::string run_failure(const run_outcome& outcome, const std::vector<run_family
                 text += " (family " + f.word + ")";
         text += ": ";
     }
-    return text + outcome.message;
+    return text + with_locus_name(outcome.message, spec.names);
 }
 
 // The runs of the kind asked for, with their data and pedigree files.
@@ -305,6 +324,7 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
             spec.folder = folder_of(k - 1);
             const std::vector<std::string> names{o.loci[0], o.loci[k]};
             spec.loci = names[0] + " " + names[1];
+            spec.names = names;
             std::string pedfile, message, par;
             const int keep[] = {0, static_cast<int>(k)};
             if (!select_loci(pedigree, pedigree_file, widths, keep, pedfile, message))
@@ -343,6 +363,7 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
     run_spec spec;
     spec.folder = folder_of(0);
     spec.loci = joined(o.loci, 0, n);
+    spec.names = o.loci;
     std::string par;
     if (!make(spec, pedigree) || !par_of(spec, o.loci, par) ||
         !datafile(spec, mlink_datafile(par, {o.theta_start, o.thetas, o.theta_increment, o.theta_stop})))
@@ -472,7 +493,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         result.seconds = outcomes[i].seconds;
         result.ok = outcomes[i].ok;
         if (!result.ok)
-            result.failure = run_failure(outcomes[i], families);
+            result.failure = run_failure(outcomes[i], specs[i], families);
         else if (!specs[i].linkmap && !mlink_lods(outcomes[i], families.size(), result))
             result.ok = false;
         const std::string head = "run " + std::to_string(i + 1) + " of " + std::to_string(total) + " (" +
