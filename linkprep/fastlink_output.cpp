@@ -122,6 +122,25 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
             return fail("'" + std::string(line) + "' where the LINKAGE heading should be");
         if (starts_with(line, "ORDER OF LOCI:"))
             continue;
+        // With a sex difference the point is the male fractions, and the
+        // female ones that follow come from them by the ratio.
+        if (starts_with(line, "FEMALE THETAS")) {
+            if (open == nullptr || !open->pedigrees.empty() || in_table || !open->female_thetas.empty())
+                return fail("a FEMALE THETAS line that does not follow a MALE THETAS line");
+            std::string_view rest = line.substr(13);
+            for (std::string_view w = next_word(rest); !w.empty(); w = next_word(rest)) {
+                double v = 0;
+                if (!real(w, v) || v < 0.0 || v > 1.0)
+                    return fail("'" + std::string(w) + "' is not a recombination fraction");
+                open->female_thetas.push_back(v);
+            }
+            if (open->female_thetas.size() != open->thetas.size())
+                return fail(std::to_string(open->female_thetas.size()) + " female fractions for " +
+                            std::to_string(open->thetas.size()) + " male ones");
+            continue;
+        }
+        if (starts_with(line, "MALE THETAS"))
+            line.remove_prefix(5);
         if (starts_with(line, "THETAS")) {
             if (open != nullptr && open->pedigrees.size() != pedigrees.size())
                 return fail("a new THETAS line after " + std::to_string(open->pedigrees.size()) + " of " +

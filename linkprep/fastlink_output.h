@@ -14,6 +14,8 @@
 // one entry per pedigree in the order printed.
 struct likelihood_point {
     std::vector<double> thetas;
+    // With a sex difference: thetas are the male fractions, these the female.
+    std::vector<double> female_thetas;
     std::vector<int32_t> pedigrees;
     std::vector<double> log10_likes;
     // mlink's "LOD=" column; empty for linkmap, which prints none.

@@ -62,6 +62,14 @@ TEST(read_outfile, linkmap_prints_no_heading_and_no_lods)
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].thetas, (std::vector<double>{0.0, 0.05}));
     EXPECT_TRUE(points[0].lods.empty());
+
+    // With a sex difference the male fractions are the point.
+    const std::string sexes = "MALE THETAS    0.100\nFEMALE THETAS  0.180\nPEDIGREE |\n 7 -1.5 -0.6\nTOTALS -1.5 -0.6\n";
+    ASSERT_TRUE(read_outfile(sexes, "outfile.dat", {7}, false, points, message)) << message;
+    EXPECT_EQ(points[0].thetas, std::vector<double>{0.1});
+    EXPECT_EQ(points[0].female_thetas, std::vector<double>{0.18});
+    EXPECT_FALSE(read_outfile("FEMALE THETAS  0.180\n", "outfile.dat", {7}, false, points, message));
+    EXPECT_EQ(message, "outfile.dat:1: a FEMALE THETAS line that does not follow a MALE THETAS line");
 }
 
 // Every shape that is not mlink's names the line where it goes wrong.
