@@ -80,6 +80,13 @@ grep -q $'^1\tAFF D1S1\tBAKER\t2\t0.000\t1.555159$' "$dir/fam.lods.tsv" || fail 
 cmp -s "$dir/out" "$dir/fam.summary.txt" || fail "the summary on standard output differs from fam.summary.txt"
 same_as_hetlod fam 1
 
+# 21 points are more than hetlod's dialogue takes: no answer file, and the
+# summary says why.
+lp -q -l examples.dat -o many --run --theta-increment 0.02 examples.txt AFF D1S1 || fail "21 points: $(cat "$dir/err")"
+[[ ! -s $dir/out && ! -e $dir/many.1.hetlod && $(wc -l <"$dir/many.lods.tsv") -eq 64 ]] || fail "21 points"
+grep -qx '  no admixture test or hetlod answer file: 21 points and 3 families, and hetlod takes at most 20 and 50' \
+    "$dir/many.summary.txt" || fail "the summary does not name the run that does not fit: $(cat "$dir/many.summary.txt")"
+
 # --- --two-point with three markers: three --linkage-files runs by hand,
 # and the same table and summary whatever the number of jobs.
 dir=$(folder scan)
