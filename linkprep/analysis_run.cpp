@@ -19,6 +19,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "linkprep/fastlink_output.h"
@@ -307,7 +308,9 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
     auto par_of = [&](const run_spec& spec, const std::vector<std::string>& names, std::string& par) {
         std::string name = spec.folder + "/run";
         write_par(table, name, names);
-        if (reporter.last_code() != 0 || !read_text(name, par))
+        if (reporter.last_code() != 0)
+            return false;
+        if (!read_text(name, par))
             return reporter.report(2, "Could not open file %s\n", name.c_str()), false;
         return true;
     };
@@ -465,17 +468,25 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     std::deque<std::size_t> finished;
     unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
     jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, total));
+    auto work = [&] {
+        for (std::size_t i = next++; i < total; i = next++) {
+            run_outcome outcome = execute(specs[i], programs, pedigrees);
+            std::lock_guard<std::mutex> guard(lock);
+            outcomes[i] = std::move(outcome);
+            finished.push_back(i);
+            finished_one.notify_one();
+        }
+    };
     std::vector<std::thread> workers;
-    for (unsigned w = 0; w < jobs; ++w)
-        workers.emplace_back([&] {
-            for (std::size_t i = next++; i < total; i = next++) {
-                run_outcome outcome = execute(specs[i], programs, pedigrees);
-                std::lock_guard<std::mutex> guard(lock);
-                outcomes[i] = std::move(outcome);
-                finished.push_back(i);
-                finished_one.notify_one();
-            }
-        });
+    for (unsigned w = 0; w < jobs; ++w) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked for: the others share the work
+        }
+    }
+    if (workers.empty())
+        work();
 
     // Messages and progress come from this thread alone, as each run ends.
     for (std::size_t done = 0; done < total; ++done) {
