@@ -167,4 +167,13 @@ grep -q '^linkprep: run 2 of 2 (AFF D1S2) failed: mlink: outfile.dat:9: the file
     fail "no file and line for the cut output: $(cat "$dir/err")"
 [[ $(cut -f1 "$dir/p.lods.tsv" | sort -u | tr '\n' ' ') == "1 run " ]] || fail "table after output out of shape"
 
+# A --program-dir without the analysis program: named, exit 1, nothing new.
+rm "$dir/bin/mlink"
+before=$(ls -A "$dir")
+lp -l loci.dat -o q --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 1 ]] || fail "exit $status without mlink in --program-dir, expected 1"
+grep -qx "linkprep: mlink is not in bin; Debian's fastlink package provides it" "$dir/err" || fail "message: $(cat "$dir/err")"
+[[ $(ls -A "$dir") == "$before" ]] || fail "files written without mlink: $(ls -A "$dir")"
+
 echo ok
