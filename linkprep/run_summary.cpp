@@ -26,6 +26,52 @@ struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+struct run_maximum {
+    double total = 0.0;
+    std::size_t at = 0;
+};
+
+// The largest total lod over the run's points; the first of equal ones.
+run_maximum maximum_of(const run_result& run)
+{
+    run_maximum m;
+    for (std::size_t p = 0; p < run.points.size(); ++p) {
+        double total = 0.0;
+        for (const std::vector<double>& family : run.lods)
+            total += family[p];
+        if (p == 0 || total > m.total)
+            m = {total, p};
+    }
+    return m;
+}
+
+double theta_at(const run_result& run, int index)
+{
+    return index < static_cast<int>(run.points.size()) ? run.points[static_cast<std::size_t>(index)] : 0.5;
+}
+
+// One line per run, for a scan's overview.
+void append_overview(std::string& text, const summary_input& input)
+{
+    text += "\n  run  maximum lod  theta   HLOD  alpha  theta  loci\n";
+    for (const run_result& run : input.runs) {
+        char line[160];
+        if (!run.ok) {
+            std::snprintf(line, sizeof line, "%5d  %-34s  ", run.number, "failed");
+        } else {
+            const run_maximum m = maximum_of(run);
+            const std::optional<analysis_result> r = admixture_test(run);
+            if (r)
+                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %5.3f   %4.2f   %4.2f  ", run.number, m.total,
+                              run.points[m.at], r->h2_lod, r->h2_alpha, theta_at(run, r->h2_index));
+            else
+                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %-19s  ", run.number, m.total, run.points[m.at],
+                              "      -      -      -");
+        }
+        text += line + run.loci + "\n";
+    }
+}
+
 void append_run(std::string& text, const summary_input& input, std::size_t index)
 {
     const run_result& run = input.runs[index];
@@ -35,24 +81,19 @@ void append_run(std::string& text, const summary_input& input, std::size_t index
         return;
     }
     text += input.kind == "LINKMAP" ? "  theta  location score\n" : "  theta  total lod\n";
-    double best = 0.0;
-    std::size_t best_at = 0;
     for (std::size_t p = 0; p < run.points.size(); ++p) {
         double total = 0.0;
         for (const std::vector<double>& family : run.lods)
             total += family[p];
         text += "  " + theta_text(run.points[p]) + "  " + format("%10.6f", total) + "\n";
-        if (p == 0 || total > best) {
-            best = total;
-            best_at = p;
-        }
     }
-    if (!run.points.empty())
-        text += "  maximum " + lod_text(best) + " at theta " + theta_text(run.points[best_at]) + "\n";
+    if (!run.points.empty()) {
+        const run_maximum m = maximum_of(run);
+        text += "  maximum " + lod_text(m.total) + " at theta " + theta_text(run.points[m.at]) + "\n";
+    }
     if (std::optional<analysis_result> r = admixture_test(run)) {
-        const double h2_theta = r->h2_index < static_cast<int>(run.points.size()) ? run.points[r->h2_index] : 0.5;
         text += "  admixture test: max HLOD " + format("%.3f", r->h2_lod) + " at alpha " +
-                format("%.2f", r->h2_alpha) + ", theta " + format("%.2f", h2_theta) + "\n";
+                format("%.2f", r->h2_alpha) + ", theta " + format("%.2f", theta_at(run, r->h2_index)) + "\n";
         text += "    heterogeneity (H2 vs. H1) chi-square " + format("%.3f, p %.4f", r->c_het, r->p_het) + "\n";
         text += "    linkage (H1 vs. H0) chi-square " + format("%.3f, p %.4f", r->c_link, r->p_link) + "\n";
         text += "    total (H2 vs. H0) chi-square " + format("%.3f, p %.4f", r->c_tot, r->p_tot) + "\n";
@@ -117,6 +158,8 @@ std::string summary_text(const summary_input& input)
     if (failed > 0)
         text += ", " + std::to_string(failed) + " failed";
     text += "\n";
+    if (input.runs.size() > 1)
+        append_overview(text, input);
     for (std::size_t i = 0; i < input.runs.size(); ++i)
         append_run(text, input, i);
     return text;
