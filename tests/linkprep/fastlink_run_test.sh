@@ -124,14 +124,18 @@ grep -q $'^1\t\\[AFF\\] D1S1\t' "$dir/lm.lods.tsv" && grep -q $'^2\tD1S1 \\[AFF\
     fail "LINKMAP runs not named by their order: $(cut -f2 "$dir/lm.lods.tsv" | sort -u)"
 
 # With three loci every run gives a location score at each of its six
-# points for every family, and a marker's place scores as a two-point run
-# at theta 0 there.
+# points for every family.
 lp -l loci.dat -o lm3 --run --linkmap --thetas 0.05 families.txt AFF D1S1 D1S2 || fail "--linkmap, 3 loci: $(cat "$dir/err")"
 for r in 1 2 3; do
     [[ $(rows "$dir/lm3.lods.tsv" $r | awk '$3 ~ /^-?[0-9]+\.[0-9][0-9][0-9][0-9][0-9][0-9]$/' | wc -l) -eq 18 ]] ||
         fail "run $r has not 6 points for 3 families: $(rows "$dir/lm3.lods.tsv" $r)"
 done
 grep -q '^Run 2: D1S1 \[AFF\] D1S2 (LINKMAP)$' "$dir/lm3.summary.txt" || fail "summary of the LINKMAP runs"
+# Where the runs meet, at a map locus, they score alike: AFF on D1S1 from
+# runs 1 and 2, on D1S2 (0.05 along) from runs 2 and 3.
+at() { rows "$dir/lm3.lods.tsv" $1 | awk -v t="$2" '$1 == t { $1 = "x"; print }'; }
+close_to <(at 1 0.000) <(at 2 0.000) 0.0000015 || fail "runs 1 and 2 differ on D1S1"
+close_to <(at 2 0.050) <(at 3 0.000) 0.0000015 || fail "runs 2 and 3 differ on D1S2"
 
 # --- A Mendelian inconsistency at D1S1: that run fails with unknown's words
 # and the family, the others finish, the table holds only them.
