@@ -30,12 +30,12 @@ namespace {
 
 // One block of each type in turn: numbered (12 alleles), affection
 // (3 classes), binary factors (4 alleles, 5 factors), quantitative.
-void write_parameters(const std::string& path, long loci)
+bool write_parameters(const std::string& path, long loci)
 {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) {
         std::perror(path.c_str());
-        std::exit(1);
+        return false;
     }
     std::fprintf(f, "%ld 0 0 5 << NO. OF LOCI, RISK LOCUS, SEXLINKED (IF 1) PROGRAM\n", loci);
     std::fprintf(f, " 0 0.0 0.0 0 << MUT LOCUS, MUT MALE, MUT FEM, HAP FREQ (IF 1)\n 1 2 3 ...\n");
@@ -61,7 +61,7 @@ void write_parameters(const std::string& path, long loci)
         }
     }
     std::fprintf(f, " 0 0 << SEX DIFFERENCE, INTERFERENCE\n 0.1 0.1 0.1\n 1 0.1 0.5\n");
-    std::fclose(f);
+    return std::fclose(f) == 0;
 }
 
 // The loop of convert_loci, with names that wrap instead of a refusal.
@@ -84,11 +84,12 @@ void import_blocks(const std::string& in_name, const std::string& out_name, long
     }
 }
 
-void run(long loci, const std::string& folder, bool whole_driver)
+bool run(long loci, const std::string& folder, bool whole_driver)
 {
     std::string in = folder + "/bench.dat";
     std::string out = folder + "/bench.lib";
-    write_parameters(in, loci);
+    if (!write_parameters(in, loci))
+        return false;
     std::remove(out.c_str());
 
     std::fflush(stdout);
@@ -109,6 +110,7 @@ void run(long loci, const std::string& folder, bool whole_driver)
     rusage usage{};
     wait4(child, &status, 0, &usage);
     std::printf("  peak RSS %6ld KiB  exit %d\n", usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return true;
 }
 
 } // namespace
@@ -126,13 +128,14 @@ int main(int argc, char** argv)
         return 1;
     }
     reporter.exit_off();
+    bool written = true;
     for (long n : sizes) {
         if (n <= 1099)
-            run(n, folder, true);
-        run(n, folder, false);
+            written = written && run(n, folder, true);
+        written = written && run(n, folder, false);
     }
     std::remove((std::string(folder) + "/bench.dat").c_str());
     std::remove((std::string(folder) + "/bench.lib").c_str());
     rmdir(folder);
-    return 0;
+    return written ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "pedigree/ped_person.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
+#include "support/reporter_scope.h"
 #include "support/file_handle.h"
 
 namespace {
@@ -45,8 +46,7 @@ std::unique_ptr<tarvik_pedigree> generated_pedigree()
 
 void link_generated_pedigree(benchmark::State& state)
 {
-    reporter.exit_off();
-    reporter.print_off();
+    reporter_scope quiet({.exit = false, .print = false});
     for (auto _ : state) {
         state.PauseTiming();
         auto p = generated_pedigree();
@@ -67,8 +67,7 @@ BENCHMARK(link_generated_pedigree)->Unit(benchmark::kMillisecond);
 // linking adds 3,000 parents and must keep finding persons through the index.
 void link_with_added_parents(benchmark::State& state)
 {
-    reporter.exit_off();
-    reporter.print_off();
+    reporter_scope quiet({.exit = false, .print = false});
     for (auto _ : state) {
         state.PauseTiming();
         auto p = generated_pedigree();
@@ -100,8 +99,7 @@ void read_ped_lines(benchmark::State& state)
         std::fputc('\n', out);
     }
     std::fclose(out);
-    reporter.exit_off();
-    reporter.print_off();
+    reporter_scope quiet({.exit = false, .print = false});
     for (auto _ : state) {
         file_handle f;
         f.open(name, "rb");

@@ -1,6 +1,5 @@
 #include "dbase/dbf_table.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "dbase/dbf_record.h"
+#include "support/ascii.h"
 #include "support/file_handle.h"
 
 dbf_table::dbf_table(file_handle& data_file, uint8_t version, dbt_memo* memo_file)
@@ -79,7 +79,7 @@ void dbf_table::read_header()
             }
         }
         for (std::size_t i = 0; i < dbf_field::name_size && d[i] != 0; ++i)
-            d[i] = static_cast<uint8_t>(std::toupper(d[i]));
+            d[i] = static_cast<uint8_t>(ascii_upper(static_cast<char>(d[i])));
         if (position >= header_length())
             break;
         auto field = std::unique_ptr<dbf_field>(new (std::nothrow) dbf_field(d));
@@ -103,9 +103,7 @@ void dbf_table::read_header()
 
 int16_t dbf_table::add_field(std::string_view field_name, char type, uint8_t length)
 {
-    std::string upper(field_name.substr(0, 10));
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = ascii_upper(field_name.substr(0, 10));
     auto field = std::unique_ptr<dbf_field>(new (std::nothrow) dbf_field(
         upper, type, length, static_cast<uint32_t>(record_length() - 1), 0));
     if (!field || !fields_.add(std::move(field)))

@@ -74,11 +74,11 @@ int16_t record_form::read_layout(file_handle& layout)
     title_.clear();
     const char* file_name = layout.name_text();
     if (!layout.is_open()) {
-        reporter.report(2, "%s is not correctly opened in record_form::read_layout()\n", file_name);
+        reporter.report(report_code::file_error, "%s is not correctly opened in record_form::read_layout()\n", file_name);
         return 0;
     }
     if (window_.inner_width() < 1 || window_.inner_height() < 1) {
-        reporter.report(2, "%s: the window is too small for a form\n", file_name);
+        reporter.report(report_code::bad_input, "%s: the window is too small for a form\n", file_name);
         return 0;
     }
     std::vector<std::string> lines;
@@ -87,7 +87,7 @@ int16_t record_form::read_layout(file_handle& layout)
         while (layout.read_line(line))
             lines.push_back(line);
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in record_form::read_layout()");
+        reporter.report(report_code::out_of_memory, "Out of memory in record_form::read_layout()");
         return 0;
     }
     if (!lines.empty() && !lines[0].empty() && lines[0][0] != '0')
@@ -167,7 +167,7 @@ int16_t record_form::read_fields(const std::vector<std::string>& lines, const ch
         default: break;
         }
     }
-    reporter.report(2, "%s: no \"|\" or \"Z\" line ends the field definitions\n", file_name);
+    reporter.report(report_code::bad_input, "%s: no \"|\" or \"Z\" line ends the field definitions\n", file_name);
     return 0;
 }
 
@@ -178,19 +178,19 @@ int16_t record_form::end_field(const attributes& a, std::size_t& position, int l
     std::size_t record_bytes = record_.data().size();
     int64_t length = memo ? static_cast<int64_t>(memo_digits) : a.length;
     if (a.row < 0 || a.column < 0 || a.row > largest_row) {
-        reporter.report(2, "%s:%d: field %d has row %lld and column %lld, outside the form\n", file_name,
+        reporter.report(report_code::bad_input, "%s:%d: field %d has row %lld and column %lld, outside the form\n", file_name,
                         line_number, field_number, static_cast<long long>(a.row + 3),
                         static_cast<long long>(a.column + 2));
         return 0;
     }
     if (length < 0 || static_cast<uint64_t>(length) > record_bytes - std::min(position, record_bytes)) {
-        reporter.report(2, "%s:%d: field %d of %lld bytes at byte %zu runs past the record's %zu bytes\n",
+        reporter.report(report_code::bad_input, "%s:%d: field %d of %lld bytes at byte %zu runs past the record's %zu bytes\n",
                         file_name, line_number, field_number, static_cast<long long>(length), position + 1,
                         record_bytes);
         return 0;
     }
     if (memo && record_.table().memo_file() == nullptr) {
-        reporter.report(2, "%s:%d: field %d is a memo field but the table has no memo file\n", file_name,
+        reporter.report(report_code::bad_input, "%s:%d: field %d is a memo field but the table has no memo file\n", file_name,
                         line_number, field_number);
         return 0;
     }
@@ -201,7 +201,7 @@ int16_t record_form::end_field(const attributes& a, std::size_t& position, int l
     if (memo)
         visible = std::min<int64_t>(visible, static_cast<int64_t>(memo_digits));
     if (length > 0 && visible < 1) {
-        reporter.report(2, "%s:%d: field %d at column %lld does not fit the window\n", file_name, line_number,
+        reporter.report(report_code::bad_input, "%s:%d: field %d at column %lld does not fit the window\n", file_name, line_number,
                         field_number, static_cast<long long>(a.column + 2));
         return 0;
     }
@@ -272,7 +272,7 @@ int16_t record_form::store_into_record()
             block = memo ? memo->save_text(memo_blocks_[i], memo_lengths_[i], f.memo_text) : 0;
             if (block == 0) {
                 // The field keeps its old block, so the record loses nothing.
-                reporter.report(2, "Could not save the memo text of field %zu\n", i + 1);
+                reporter.report(report_code::file_error, "Could not save the memo text of field %zu\n", i + 1);
                 result = 0;
                 continue;
             }

@@ -295,13 +295,13 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
 {
     std::string pedigree;
     if (!read_text(pedigree_file, pedigree))
-        return reporter.report(2, "Could not open file %s\n", pedigree_file.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not open file %s\n", pedigree_file.c_str());
     const std::size_t n = o.loci.size();
     auto folder_of = [&](std::size_t i) { return area + "/run-" + std::to_string(i + 1); };
     auto make = [&](const run_spec& spec, const std::string& pedfile) {
         if (mkdir(spec.folder.c_str(), 0700) != 0 || !write_text(spec.folder + "/pedfile.dat", pedfile))
-            return reporter.report(2, "Could not write the work folder %s: %s\n", spec.folder.c_str(),
-                                   std::strerror(errno)), false;
+            return reporter.fail(report_code::file_error, "Could not write the work folder %s: %s\n",
+                                 spec.folder.c_str(), std::strerror(errno));
         return true;
     };
     // The parameter file of a run's loci, in the run's own folder.
@@ -311,12 +311,12 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
         if (reporter.last_code() != 0)
             return false;
         if (!read_text(name, par))
-            return reporter.report(2, "Could not open file %s\n", name.c_str()), false;
+            return reporter.fail(report_code::file_error, "Could not open file %s\n", name.c_str());
         return true;
     };
     auto datafile = [&](const run_spec& spec, const std::string& text) {
         if (text.empty() || !write_text(spec.folder + "/datafile.dat", text))
-            return reporter.report(2, "Could not write %s/datafile.dat\n", spec.folder.c_str()), false;
+            return reporter.fail(report_code::file_error, "Could not write %s/datafile.dat\n", spec.folder.c_str());
         return true;
     };
 
@@ -331,7 +331,7 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
             std::string pedfile, message, par;
             const int keep[] = {0, static_cast<int>(k)};
             if (!select_loci(pedigree, pedigree_file, widths, keep, pedfile, message))
-                return reporter.report(2, "%s\n", message.c_str()), false;
+                return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
             if (!make(spec, pedfile) || !par_of(spec, names, par))
                 return false;
             if (!datafile(spec, mlink_datafile(par, {o.theta_start, {}, o.theta_increment, o.theta_stop})))
@@ -433,9 +433,9 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
         std::string path = locate(name, o.program_dir);
         if (path.empty()) {
             if (o.program_dir.empty())
-                reporter.report(1, "linkprep: %s is not on PATH; Debian's fastlink package provides it\n", name);
+                reporter.report(report_code::bad_request, "linkprep: %s is not on PATH; Debian's fastlink package provides it\n", name);
             else
-                reporter.report(1, "linkprep: %s is not in %s; Debian's fastlink package provides it\n", name,
+                reporter.report(report_code::bad_request, "linkprep: %s is not in %s; Debian's fastlink package provides it\n", name,
                                 o.program_dir.c_str());
             return false;
         }
@@ -450,7 +450,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
 {
     work_area area;
     if (area.path().empty())
-        return reporter.report(2, "Could not create a work folder for the runs: %s\n", std::strerror(errno)), 2;
+        return reporter.fail_with_code(report_code::file_error, "Could not create a work folder for the runs: %s\n",
+                                       std::strerror(errno));
     std::vector<run_spec> specs;
     if (!prepare_runs(o, table, pedigree_file, area.path(), specs))
         return reporter.last_code() != 0 ? reporter.last_code() : 2;
@@ -510,7 +511,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         const std::string head = "run " + std::to_string(i + 1) + " of " + std::to_string(total) + " (" +
                                  result.loci + ")";
         if (!result.ok)
-            reporter.report(static_cast<int16_t>(failed_run_code), "linkprep: %s failed: %s\n", head.c_str(),
+            reporter.report(report_code::analysis_run_failed, "linkprep: %s failed: %s\n", head.c_str(),
                             result.failure.c_str());
         else if (total > 1)
             std::fprintf(stderr, "%s: done in %s s\n", head.c_str(), seconds_text(result.seconds).c_str());
@@ -524,7 +525,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         linkmap_lods(specs, outcomes, families.size(), results);
         for (std::size_t r = 0; r < total; ++r)
             if (before[r] && !results[r].ok)
-                reporter.report(static_cast<int16_t>(failed_run_code), "linkprep: run %zu of %zu (%s) failed: %s\n",
+                reporter.report(report_code::analysis_run_failed, "linkprep: run %zu of %zu (%s) failed: %s\n",
                                 r + 1, total, results[r].loci.c_str(), results[r].failure.c_str());
     }
 
@@ -539,7 +540,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         if (fits_hetlod(r)) {
             leaf = base + "." + std::to_string(r.number) + ".hetlod";
             if (!write_text(leaf, hetlod_answers(r)))
-                return reporter.report(2, "Could not write %s\n", leaf.c_str()), 2;
+                return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
             written.push_back(leaf);
         }
         summary.answer_files.push_back(leaf);
@@ -549,10 +550,10 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     const std::string summary_leaf = base + ".summary.txt";
     const std::string text = summary_text(summary);
     if (!write_text(table_leaf, lod_table_text(summary.runs, families)))
-        return reporter.report(2, "Could not write %s\n", table_leaf.c_str()), 2;
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
     written.push_back(table_leaf);
     if (!write_text(summary_leaf, text))
-        return reporter.report(2, "Could not write %s\n", summary_leaf.c_str()), 2;
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", summary_leaf.c_str());
     written.push_back(summary_leaf);
     if (!o.quiet)
         std::fputs(text.c_str(), stdout);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linkprep/run_result.h"
+#include "support/error_reporter.h"
 
 struct linkprep_options;
 class locus_table;
@@ -24,7 +25,7 @@ struct fastlink_programs {
 bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs);
 
 // The exit code of a --run whose runs did not all succeed.
-constexpr int failed_run_code = 4;
+constexpr int failed_run_code = code_number(report_code::analysis_run_failed);
 
 // Runs the analysis in the current directory, where the pedigree file
 // `pedigree_file` has just been written for `families`, and writes

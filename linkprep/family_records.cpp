@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 
@@ -14,20 +15,12 @@ bool blank(const std::string& line)
     return line.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // Reads one record from a line through the record's own reader.
 bool parse_record(const std::string& line, tarvik_person& record)
 {
     std::FILE* stream = fmemopen(const_cast<char*>(line.data()), line.size(), "r");
     if (stream == nullptr)
-        return reporter.report(8, "Out of memory in read_families()") != 0;
+        return reporter.fail(report_code::out_of_memory, "Out of memory in read_families()");
     file_handle handle;
     handle.attach(stream, "record");
     return record.input(handle) != 0;
@@ -46,7 +39,7 @@ bool same_markers(const std::string& where, const tarvik_person& record, const t
         const std::string& mine = record.markers[static_cast<std::size_t>(i)].marker_name;
         const std::string& theirs = first.markers[static_cast<std::size_t>(i)].marker_name;
         if (mine != theirs) {
-            reporter.report(2, "%s: person %s has %s in marker entry %d, but the first person, %s, has %s\n",
+            reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %d, but the first person, %s, has %s\n",
                             where.c_str(), record.id ? record.id->c_str() : "", shown(mine), i + 1,
                             first.id ? first.id->c_str() : "", shown(theirs));
             return false;
@@ -97,9 +90,9 @@ bool read_families(const std::string& records, family_set& set)
             return false;
         std::string word = record->family_word();
         if (word.empty())
-            return reporter.report(2, "%s: no family in columns 1-8\n", where.c_str()) != 0;
+            return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str());
         if (record->individual.empty())
-            return reporter.report(2, "%s: no individual in columns 9-12\n", where.c_str()) != 0;
+            return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str());
         if (first != nullptr && !same_markers(where, *record, *first))
             return false;
         auto [slot, is_new] = family_of_word.try_emplace(word, set.families.size());
@@ -110,10 +103,10 @@ bool read_families(const std::string& records, family_set& set)
             set.families.push_back(std::move(f));
             ids.emplace_back();
         }
-        auto [seen, fresh] = ids[slot->second].try_emplace(upper(*record->id), line_number);
+        auto [seen, fresh] = ids[slot->second].try_emplace(ascii_upper(*record->id), line_number);
         if (!fresh)
-            return reporter.report(2, "%s: person %s is already on line %d\n", where.c_str(),
-                                   record->id->c_str(), seen->second) != 0;
+            return reporter.fail(report_code::bad_input, "%s: person %s is already on line %d\n", where.c_str(),
+                                   record->id->c_str(), seen->second);
         tarvik_person* added = record.get();
         if (!set.families[slot->second].persons->add(std::move(record)))
             return false;
@@ -121,7 +114,7 @@ bool read_families(const std::string& records, family_set& set)
             first = added;
     }
     if (set.families.empty())
-        return reporter.report(2, "%s: no person records\n", records.c_str()) != 0;
+        return reporter.fail(report_code::missing_item, "%s: no person records\n", records.c_str());
     number_families(set);
     return true;
 }

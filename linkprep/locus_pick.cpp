@@ -2,16 +2,26 @@
 
 #include <memory>
 
-#include "linkprep/report_filter.h"
 #include "loci/locus_table.h"
 #include "support/dcarray.h"
 #include "support/error_reporter.h"
+#include "support/reporter_scope.h"
 #include "textui/toolkit.h"
 
 namespace {
 
 constexpr uint8_t plain = 0x07;
 constexpr uint8_t bright = 0x0f;
+
+// While the pick runs, messages are shown in its message window; the pick
+// asks again after a name that is not found.
+text_window* message_window = nullptr;
+
+void show_in_message_window(const char* format, va_list args)
+{
+    message_window->clear();
+    message_window->vprint(format, args);
+}
 
 std::string title_of(const std::vector<std::string>& picked)
 {
@@ -53,7 +63,8 @@ std::vector<std::string> pick_loci(toolkit& kit, const locus_table& table)
             remaining.add(std::move(copy));
     }
 
-    show_reports_in(message.get());
+    message_window = message.get();
+    reporter_scope in_window({.exit = false, .print = true, .callback = show_in_message_window});
     std::vector<std::string> picked;
     while (remaining.count() > 0) {
         std::string noun = "locus " + std::to_string(picked.size() + 1);
@@ -68,7 +79,10 @@ std::vector<std::string> pick_loci(toolkit& kit, const locus_table& table)
         listing->set_title(title_of(picked));
         message->clear();
     }
-    show_reports_in(nullptr);
+    in_window.restore();
+    message_window = nullptr;
+    // What the pick reported was answered there; none of it fails the run.
+    reporter.clear_errors();
     reporter.clear_last_code();
     return picked;
 }

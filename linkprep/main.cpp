@@ -11,10 +11,9 @@ int main(int argc, char** argv)
     try {
         return linkprep_main(argc, argv, open_ncurses_toolkit);
     } catch (const std::bad_alloc&) {
-        reporter.print_on();
-        reporter.exit_off();
-        reporter.set_callback(nullptr);
-        reporter.report(8, nullptr);
+        // The run's reporter set-up is gone with the unwinding, so this
+        // report ends the program with its code.
+        reporter.report(report_code::out_of_memory, nullptr);
         return 8;
     }
 }

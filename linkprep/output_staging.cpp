@@ -17,7 +17,7 @@ output_staging::output_staging(const std::string& base)
     directory_ = base.substr(0, last_component_start(base));
     std::string pattern = (directory_.empty() ? std::string("./") : directory_) + ".linkprep-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
-        reporter.report(2, "Could not create a work folder in %s: %s\n",
+        reporter.report(report_code::file_error, "Could not create a work folder in %s: %s\n",
                         directory_.empty() ? "." : directory_.c_str(), std::strerror(errno));
         return;
     }
@@ -43,7 +43,7 @@ bool output_staging::enter()
 {
     saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (saved_cwd_ < 0 || chdir(folder_.c_str()) != 0) {
-        reporter.report(2, "Could not enter the work folder %s: %s\n", folder_.c_str(), std::strerror(errno));
+        reporter.report(report_code::file_error, "Could not enter the work folder %s: %s\n", folder_.c_str(), std::strerror(errno));
         leave();
         return false;
     }
@@ -55,7 +55,7 @@ void output_staging::leave()
     if (saved_cwd_ < 0)
         return;
     if (fchdir(saved_cwd_) != 0)
-        reporter.report(2, "Could not return to the working directory: %s\n", std::strerror(errno));
+        reporter.report(report_code::file_error, "Could not return to the working directory: %s\n", std::strerror(errno));
     close(saved_cwd_);
     saved_cwd_ = -1;
 }
@@ -69,7 +69,7 @@ bool output_staging::publish(const std::vector<std::string>& leaves)
             continue;
         std::string to = final_path(leaf);
         if (std::rename(from.c_str(), to.c_str()) != 0) {
-            reporter.report(2, "Could not rename %s to %s: %s\n", from.c_str(), to.c_str(),
+            reporter.report(report_code::file_error, "Could not rename %s to %s: %s\n", from.c_str(), to.c_str(),
                             std::strerror(errno));
             return false;
         }

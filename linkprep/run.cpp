@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linkprep/analysis_run.h"
@@ -16,7 +18,6 @@
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
 #include "linkprep/output_staging.h"
-#include "linkprep/report_filter.h"
 #include "loci/analysis_script.h"
 #include "loci/load_loci.h"
 #include "loci/par_writer.h"
@@ -24,21 +25,52 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
+#include "support/reporter_scope.h"
 #include "textui/toolkit.h"
 
 namespace {
+
+// The reporter never ends the program here: the run looks at what was
+// reported after every step, so a failed run can remove its unfinished
+// files and end with the report's code. Messages go to standard error as
+// formatted, each ending its line. A note leaves the last code clear,
+// because the library reads a non-zero last code as a failure of the step
+// that made the note.
+void print_message(const char* format, va_list args)
+{
+    const std::string_view text_format(format);
+    std::vfprintf(stderr, format, args);
+    if (!text_format.ends_with('\n'))
+        std::fputc('\n', stderr);
+    if (reporter.last_severity() == report_severity::note)
+        reporter.clear_last_code();
+}
+
+// The code of the first error of the run so far; 0 when there was none.
+int16_t first_error()
+{
+    if (reporter.error_count() == 0)
+        return 0;
+    return reporter.first_error_code() != 0 ? reporter.first_error_code() : 2;
+}
+
+void forget_errors()
+{
+    reporter.clear_errors();
+    reporter.clear_last_code();
+}
 
 // The code to end with after a failed step: the first error's, or 2 when a
 // step failed without one (linking judged by `linked`).
 int failure()
 {
-    return first_error_code() != 0 ? first_error_code() : 2;
+    return first_error() != 0 ? first_error() : 2;
 }
 
 int16_t link(tarvik_pedigree& persons)
 {
     persons.do_pointers();
-    if (first_error_code() != 0 || !persons.linked())
+    if (first_error() != 0 || !persons.linked())
         return static_cast<int16_t>(failure());
     return 0;
 }
@@ -52,12 +84,12 @@ int prepare_family(family& f, const std::string& library)
         return code;
     if (!check_ancestry(persons))
         return failure();
-    if (persons.break_loops() == 0 || first_error_code() != 0)
+    if (persons.break_loops() == 0 || first_error() != 0)
         return failure();
     if (int code = link(persons))
         return code;
     load_loci(persons, library);
-    return first_error_code();
+    return first_error();
 }
 
 bool holds(const locus_table& table, const std::string& name)
@@ -82,24 +114,24 @@ int check_names(const linkprep_options& o, const locus_table& table)
     std::set<std::string> seen;
     for (const std::string& name : o.loci) {
         if (!seen.insert(name).second)
-            reporter.report(1, "Locus %s is named twice\n", name.c_str());
+            reporter.report(report_code::bad_request, "Locus %s is named twice\n", name.c_str());
         else if (!holds(table, name))
-            reporter.report(1, "Unknown locus %s\n", name.c_str());
+            reporter.report(report_code::unknown_name, "Unknown locus %s\n", name.c_str());
     }
-    if (first_error_code() != 0)
-        return first_error_code();
+    if (first_error() != 0)
+        return first_error();
     const std::size_t n = o.loci.size();
     const bool map_files = !o.scripts.empty() || o.linkage_files;
     const bool analysis = map_files || o.run;
     if (analysis && n < 2)
-        return reporter.report(1, "An analysis needs at least two loci, and %zu %s named\n", n,
-                               n == 1 ? "is" : "are"), 1;
+        return reporter.fail_with_code(report_code::bad_request, "An analysis needs at least two loci, and %zu %s named\n", n,
+                               n == 1 ? "is" : "are");
     if (n > 20)
-        return reporter.report(1, "At most 20 loci can be written, and %zu are named\n", n), 1;
+        return reporter.fail_with_code(report_code::bad_request, "At most 20 loci can be written, and %zu are named\n", n);
     const std::size_t wanted = n > 2 ? n - 2 : 0;
     if ((o.thetas_given || (map_files && wanted > 0)) && o.thetas.size() != wanted)
-        return reporter.report(1, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
-                               wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are"), 1;
+        return reporter.fail_with_code(report_code::bad_request, "--thetas needs %zu recombination fractions for %zu loci, and %zu %s given\n",
+                               wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are");
     return 0;
 }
 
@@ -118,7 +150,7 @@ bool write_file(const std::string& name, const std::string& text)
     out << text;
     out.close();
     if (!out)
-        return reporter.report(2, "Could not write %s\n", name.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not write %s\n", name.c_str());
     return true;
 }
 
@@ -130,7 +162,7 @@ bool copy_unless_same(const std::string& from, const std::string& to)
         return true;
     std::string text;
     if (!read_file(from, text))
-        return reporter.report(2, "Could not open file %s\n", from.c_str()), false;
+        return reporter.fail(report_code::file_error, "Could not open file %s\n", from.c_str());
     return write_file(to, text);
 }
 
@@ -152,17 +184,17 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
         int32_t number = set.numbers_from_words ? -1 : f.number;
         if (write_linkage_pedigree(*f.persons, number, pedigree_file, o.loci, o.ppd_layout,
                                    o.write_condense_key) != 1 ||
-            first_error_code() != 0)
+            first_error() != 0)
             return failure();
     }
     if (std::fflush(pedigree_file.stream()) != 0 || std::ferror(pedigree_file.stream()))
-        return reporter.report(2, "Could not write %s\n", names.pedigree.c_str()), 2;
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", names.pedigree.c_str());
     pedigree_file.close();
 
     std::string par = names.base;
     write_par(set.families.front().persons->loci, par, o.loci);
-    if (first_error_code() != 0)
-        return first_error_code();
+    if (first_error() != 0)
+        return first_error();
     written.push_back(names.par);
 
     if (has_unix_script(o)) {
@@ -192,13 +224,13 @@ int write_outputs(const linkprep_options& o, family_set& set, const output_names
                                     o.linkmap_option);
             break;
         }
-        if (ok != 1 || first_error_code() != 0)
+        if (ok != 1 || first_error() != 0)
             return failure();
     }
     if (o.linkage_files) {
         std::string par_text;
         if (!read_file(names.par, par_text))
-            return reporter.report(2, "Could not open file %s\n", names.par.c_str()), 2;
+            return reporter.fail_with_code(report_code::file_error, "Could not open file %s\n", names.par.c_str());
         mlink_trailer trailer{o.theta_start, o.thetas, o.theta_increment, o.theta_stop};
         if (!write_file("datafile.dat", mlink_datafile(par_text, trailer)) ||
             !copy_unless_same(names.pedigree, "pedfile.dat"))
@@ -265,7 +297,8 @@ int linkprep_main(int argc, char** argv, const toolkit_opener& open_toolkit)
         break;
     }
     linkprep_options& o = parsed.options;
-    install_report_filter();
+    reporter_scope reporting({.exit = false, .print = true, .callback = print_message});
+    forget_errors();
     fastlink_programs programs;
     if (o.run && !find_fastlink_programs(o, programs))
         return 1;
@@ -286,7 +319,7 @@ int linkprep_main(int argc, char** argv, const toolkit_opener& open_toolkit)
         }
         o.loci = pick_loci(*kit, table);
         kit.reset();
-        reset_errors();
+        forget_errors();
         if (o.loci.empty()) {
             std::fputs("linkprep: no locus chosen; nothing written\n", stderr);
             return 0;

@@ -202,7 +202,7 @@ int16_t write_dos_script(std::string& script_name, int16_t n, std::span<const st
         }
         text = with_crlf(s);
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
     return write_script_file(script_name, base, text);

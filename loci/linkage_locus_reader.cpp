@@ -27,15 +27,23 @@ public:
 private:
     // The next line; false, after the end-of-file report, when none is left.
     bool line();
-    bool fail(int16_t code, const char* message)
+    bool fail(report_code code, const char* message)
     {
         reporter.report(code, "%s", message);
         return false;
     }
+    // The refusals beyond the classic messages name the file and the line
+    // just read.
+    bool refuse(const char* message)
+    {
+        return reporter.fail(report_code::unsupported_locus, "%s:%lld: %s", file_.name_text(),
+                             static_cast<long long>(file_.lines_read()), message);
+    }
     bool negative(int32_t count, const char* what)
     {
-        reporter.report(5, "%s: a locus cannot have %d %s\n", file_.name_text(), static_cast<int>(count), what);
-        return false;
+        return reporter.fail(report_code::unsupported_locus, "%s:%lld: a locus cannot have %d %s\n",
+                             file_.name_text(), static_cast<long long>(file_.lines_read()),
+                             static_cast<int>(count), what);
     }
     bool read_frequencies();
     void name_alleles();
@@ -53,7 +61,7 @@ bool block_reader::line()
 {
     if (file_.read_line(line_))
         return true;
-    reporter.report(3, "Unexpected end of file reached");
+    reporter.report(report_code::input_ended, "Unexpected end of file reached");
     return false;
 }
 
@@ -69,7 +77,7 @@ linkage_block block_reader::read()
             break;
     }
     if (alleles > max_alleles || alleles > l_.allele_capacity()) {
-        fail(5, "Can only deal with 20 alleles per locus\n");
+        refuse("Can only deal with 20 alleles per locus\n");
         return linkage_block::failed;
     }
     // The library holds a quantitative locus as two alleles and three
@@ -81,7 +89,7 @@ linkage_block block_reader::read()
         return linkage_block::failed;
     }
     if (type == quantitative && alleles != 2) {
-        fail(5, "Can only deal with 2 alleles per quantitative locus\n");
+        refuse("Can only deal with 2 alleles per quantitative locus\n");
         return linkage_block::failed;
     }
     l_.type = static_cast<int16_t>(type);
@@ -108,7 +116,7 @@ bool block_reader::read_frequencies()
     text_cursor cursor(line_);
     for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count)))
         if (!cursor.read_double(a.frequency))
-            return fail(4, "Not enough allele freqs");
+            return fail(report_code::missing_value, "Not enough allele freqs");
     return true;
 }
 
@@ -124,22 +132,22 @@ bool block_reader::read_quantitative()
     if (!line())
         return false;
     if (decimal_value(line_) != 1)
-        return fail(5, "Can only deal with one quantitative variable per locus");
+        return fail(report_code::unsupported_locus, "Can only deal with one quantitative variable per locus");
     if (!line())
         return false;
     text_cursor means(line_);
     double m0, m2, m1;
     if (!means.read_double(m0) || !means.read_double(m2) || !means.read_double(m1))
-        return fail(4, "Not enough means");
+        return fail(report_code::missing_value, "Not enough means");
     l_.means = {m0, m1, m2};
     if (!line())
         return false;
     if (!text_cursor(line_).read_double(l_.variance))
-        return fail(4, "Missing variance");
+        return fail(report_code::missing_value, "Missing variance");
     if (!line())
         return false;
     if (!text_cursor(line_).read_double(l_.het_multiplier))
-        return fail(4, "Missing variance multiplier");
+        return fail(report_code::missing_value, "Missing variance multiplier");
     return true;
 }
 
@@ -149,9 +157,9 @@ bool block_reader::read_affection()
         return false;
     int32_t classes = 0;
     if (!text_cursor(line_).read_int(classes))
-        return fail(4, "Missing number of liability classes");
+        return fail(report_code::missing_value, "Missing number of liability classes");
     if (classes > max_classes || classes > l_.class_capacity())
-        return fail(5, "Can only deal with 20 liability classes per locus\n");
+        return refuse("Can only deal with 20 liability classes per locus\n");
     if (classes < 0)
         return negative(classes, "liability classes");
     l_.class_count = static_cast<int16_t>(classes);
@@ -162,13 +170,13 @@ bool block_reader::read_affection()
             return false;
         text_cursor cursor(line_);
         if (!cursor.read_double(row[0]) || !cursor.read_double(row[1]) || !cursor.read_double(row[2]))
-            return fail(4, "Not enough penetrances");
+            return fail(report_code::missing_value, "Not enough penetrances");
         if (sex_linked_) {
             if (!line())
                 return false;
             text_cursor male_line(line_);
             if (!male_line.read_double(male[0]) || !male_line.read_double(male[1]))
-                return fail(4, "Not enough male penetrances");
+                return fail(report_code::missing_value, "Not enough male penetrances");
         } else {
             male = {row[0], row[2]};
         }
@@ -182,9 +190,9 @@ bool block_reader::read_binary_codes()
         return false;
     int32_t factors = 0;
     if (!text_cursor(line_).read_int(factors))
-        return fail(4, "Missing number of binary factors");
+        return fail(report_code::missing_value, "Missing number of binary factors");
     if (factors > max_factors)
-        return fail(5, "Can only deal with 21 binary factors per locus\n");
+        return refuse("Can only deal with 21 binary factors per locus\n");
     if (factors < 0)
         return negative(factors, "binary factors");
     for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count))) {
@@ -194,7 +202,7 @@ bool block_reader::read_binary_codes()
         for (int32_t f = 0; f < factors; ++f) {
             char c;
             if (!cursor.read_char(c))
-                return fail(4, "Not enough binary codes");
+                return fail(report_code::missing_value, "Not enough binary codes");
             a.code.push_back(c);
         }
     }

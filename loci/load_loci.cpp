@@ -52,7 +52,7 @@ int16_t load_loci(tarvik_pedigree& pedigree, const std::string& path)
         for (const marker_entry& m : first->markers)
             names.push_back(m.marker_name);
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in load_loci()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in load_loci()");
     }
     return load_loci(pedigree.loci, names, path);
 }

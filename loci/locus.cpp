@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 
 locus work_locus(20, 20);
@@ -30,7 +31,7 @@ bool locus::allocate_alleles(int16_t count)
         alleles_.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
         alleles_ = {};
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return false;
     }
     return true;
@@ -48,7 +49,7 @@ bool locus::allocate_classes(int16_t count)
     } catch (const std::bad_alloc&) {
         male_penetrances_ = {};
         penetrances_ = {};
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return false;
     }
     return true;
@@ -130,7 +131,7 @@ void locus::copy_from(const locus& source, bool shrink, const char* method)
             to.comment = from.comment;
         } catch (const std::bad_alloc&) {
             to.comment.reset();
-            reporter.report(8, "%s", method);
+            reporter.report(report_code::out_of_memory, "%s", method);
         }
     }
 }
@@ -200,7 +201,7 @@ int compare_names(const locus& a, const locus& b)
 
 bool is_arm(char c, char arm)
 {
-    return std::toupper(static_cast<unsigned char>(c)) == arm;
+    return ascii_upper(c) == arm;
 }
 
 int compare_long_arm(const locus& a, const map_position& pa, const locus& b, const map_position& pb)

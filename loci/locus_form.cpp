@@ -79,7 +79,7 @@ int16_t locus_form::store(item& element)
     const std::string& chromosome_text = screen_.fields[chromosome_field].text;
     int16_t chromosome = 0;
     if (!parse_chromosome(chromosome_text, chromosome)) {
-        reporter.report(2, "Chromosome %s is neither a number nor X\n", chromosome_text.c_str());
+        reporter.report(report_code::bad_input, "Chromosome %s is neither a number nor X\n", chromosome_text.c_str());
         return 0;
     }
     l->locus_name = trimmed(screen_.fields[name_field].text).substr(0, locus::max_locus_name);

@@ -45,12 +45,12 @@ int16_t convert_loci(file_handle& in, file_handle& out, int32_t start_num)
     int32_t loci = 0;
     bool sex_linked = false;
     if (!read_header(in, loci, sex_linked)) {
-        reporter.report(2, "Problem reading %s", in.name_text());
+        reporter.report(report_code::file_error, "Problem reading %s", in.name_text());
         return 0;
     }
     // Nothing would be converted, and success would hide a broken file.
     if (loci < 0) {
-        reporter.report(2, "%s: line 1 gives a negative number of loci, %d\n", in.name_text(),
+        reporter.report(report_code::bad_input, "%s: line 1 gives a negative number of loci, %d\n", in.name_text(),
                         static_cast<int>(loci));
         return 0;
     }
@@ -60,7 +60,7 @@ int16_t convert_loci(file_handle& in, file_handle& out, int32_t start_num)
             return 0;
         linkage_block got = read_linkage_block(in, sex_linked, l);
         if (got == linkage_block::none_left) {
-            reporter.report(3, "Only converted %d loci", static_cast<int>(q));
+            reporter.report(report_code::input_ended, "Only converted %d loci", static_cast<int>(q));
             return 0;
         }
         if (got == linkage_block::failed)
@@ -68,7 +68,7 @@ int16_t convert_loci(file_handle& in, file_handle& out, int32_t start_num)
         int64_t number = static_cast<int64_t>(start_num) + q;
         std::optional<std::string> name = generated_name(number);
         if (!name) {
-            reporter.report(5, "Locus number %lld does not fit a 4-character locus name\n",
+            reporter.report(report_code::unsupported_locus, "Locus number %lld does not fit a 4-character locus name\n",
                             static_cast<long long>(number));
             return 0;
         }
@@ -87,6 +87,6 @@ void convert_loci(const std::string& infile, const std::string& outfile, int32_t
     try {
         convert_loci(in, out, start_num);
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
     }
 }

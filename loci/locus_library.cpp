@@ -9,6 +9,7 @@
 
 #include "loci/locus.h"
 #include "loci/text_cursor.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/line_end.h"
@@ -19,15 +20,10 @@ constexpr int16_t max_entry_alleles = 20;
 // What an allele line may hold after its name (blanks skipped first).
 constexpr std::size_t max_allele_rest = 65;
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string_view skip_blanks(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && is_blank(s[i]))
+    while (i < s.size() && is_white_space(s[i]))
         ++i;
     return s.substr(i);
 }
@@ -36,7 +32,7 @@ std::string_view first_word(std::string_view s)
 {
     s = skip_blanks(s);
     std::size_t i = 0;
-    while (i < s.size() && !is_blank(s[i]))
+    while (i < s.size() && !is_white_space(s[i]))
         ++i;
     return s.substr(0, i);
 }
@@ -51,14 +47,6 @@ std::string_view without_line_feed(std::string_view s)
 bool is_binary_word(std::string_view w)
 {
     return !w.empty() && w.find_first_not_of("01") == std::string_view::npos;
-}
-
-std::string upper(std::string_view w)
-{
-    std::string u(w);
-    for (char& c : u)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
 }
 
 // Reads one entry into a locus: the steps of the library format, one
@@ -120,7 +108,7 @@ void entry_reader::parse_header()
 {
     std::string_view rest = skip_blanks(without_line_feed(line_));
     std::size_t name_end = 0;
-    while (name_end < rest.size() && name_end < locus::max_locus_name && !is_blank(rest[name_end]))
+    while (name_end < rest.size() && name_end < locus::max_locus_name && !is_white_space(rest[name_end]))
         ++name_end;
     l_.locus_name = rest.substr(0, name_end);
     // A longer first word goes on into the description.
@@ -129,7 +117,7 @@ void entry_reader::parse_header()
         return;
 
     std::string_view keyword = first_word(description);
-    std::string key = upper(keyword);
+    std::string key = ascii_upper(keyword);
     if (key == "Q" || key == "CONDENSE") {
         if (key == "Q")
             l_.type = quantitative;
@@ -180,7 +168,7 @@ bool entry_reader::parse_allele(allele& a)
     if (is_binary_word(code)) {
         if (code.size() > allele::max_code) {
             if (first_failure())
-                reporter.report(3, "Binary code of allele %d of locus %s is longer than %d characters\n",
+                reporter.report(report_code::bad_locus_entry, "Binary code of allele %d of locus %s is longer than %d characters\n",
                                 l_.allele_count + 1, l_.locus_name.c_str(), static_cast<int>(allele::max_code));
         } else {
             a.code = code;
@@ -256,7 +244,7 @@ void entry_reader::read_penetrances()
         next_line();
     }
     if (too_many && first_failure())
-        reporter.report(3, "Locus %s has more than %d liability classes\n", l_.locus_name.c_str(),
+        reporter.report(report_code::bad_locus_entry, "Locus %s has more than %d liability classes\n", l_.locus_name.c_str(),
                         l_.class_capacity());
     if (have_line_ && numbers == 2) {
         std::size_t row = 0;
@@ -279,7 +267,7 @@ bool entry_reader::check_codes()
         if (!alleles[static_cast<std::size_t>(i)].code.empty())
             ++coded;
     if (coded != 0 && coded != l_.allele_count) {
-        reporter.report(3, "Only %d binary marker%s supplied for locus %s\n", coded, coded > 1 ? "s" : "",
+        reporter.report(report_code::bad_locus_entry, "Only %d binary marker%s supplied for locus %s\n", coded, coded > 1 ? "s" : "",
                         l_.locus_name.c_str());
         failed_ = true;
         return false;
@@ -287,7 +275,7 @@ bool entry_reader::check_codes()
     for (int16_t i = 1; i < l_.allele_count; ++i) {
         const allele& a = alleles[static_cast<std::size_t>(i)];
         if (a.code.size() != alleles[0].code.size()) {
-            reporter.report(3, "Binary code of allele %d of locus %s has %d characters, expected %d\n", i + 1,
+            reporter.report(report_code::bad_locus_entry, "Binary code of allele %d of locus %s has %d characters, expected %d\n", i + 1,
                             l_.locus_name.c_str(), static_cast<int>(a.code.size()),
                             static_cast<int>(alleles[0].code.size()));
             failed_ = true;
@@ -306,7 +294,7 @@ int16_t locus::input(file_handle& file)
     try {
         read = entry_reader(file, work_locus).read();
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in locus::input()");
+        reporter.report(report_code::out_of_memory, "Out of memory in locus::input()");
         read = 0;
     }
     shrink_copy(work_locus);

@@ -121,9 +121,9 @@ int16_t write_par(const locus_table& table, std::string& base_name,
     for (const std::string& name : names) {
         const locus* l = find_locus(table, name);
         if (l == nullptr)
-            reporter.report(1, "Unknown locus %s", name.c_str());
+            reporter.report(report_code::unknown_name, "Unknown locus %s", name.c_str());
         else if (!factors_of_one_length(*l))
-            reporter.report(2, "Binary factor codes of locus %s are not all of one length\n",
+            reporter.report(report_code::bad_input, "Binary factor codes of locus %s are not all of one length\n",
                             name.c_str());
         chosen.push_back(l);
     }
@@ -149,7 +149,7 @@ int16_t write_par(const locus_table& table, std::string& base_name,
         write_block(file, *l, sex_linked);
     // A full disk must not pass for a written file.
     if (std::fflush(file.stream()) != 0 || std::ferror(file.stream()))
-        return reporter.report(2, "Could not write file %s\n", base_name.c_str());
+        return reporter.report(report_code::file_error, "Could not write file %s\n", base_name.c_str());
     file.close();
     return deciding != nullptr ? deciding->chromosome : 0;
 }

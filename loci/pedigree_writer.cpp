@@ -44,14 +44,14 @@ int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key)
     file_handle log;
     std::FILE* scratch = std::tmpfile();
     if (scratch == nullptr)
-        return reporter.report(2, "Could not open a scratch file for %s\n", key_file_name);
+        return reporter.report(report_code::file_error, "Could not open a scratch file for %s\n", key_file_name);
     log.attach(scratch, key_file_name);
     int16_t done = recode_alleles(slot, l.allele_count, &log, pedigree);
     std::string lines;
     try {
         lines = contents(scratch);
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     }
     if (done && !lines.empty())
         key.print("%s, %s", l.locus_name.c_str(), lines.c_str());
@@ -104,14 +104,14 @@ int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_numbe
         for (const std::string& name : names) {
             int16_t slot = find_locus_slot(pedigree.loci, name);
             if (slot < 0)
-                reporter.report(1, "Unkown locus %s", name.c_str());
+                reporter.report(report_code::unknown_name, "Unkown locus %s", name.c_str());
             slots.push_back(slot);
         }
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in write_linkage_pedigree()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     }
     if (names.size() > static_cast<std::size_t>(ped_person::max_phenotypes))
-        reporter.report(1, "Too many loci for a pedigree file: %zu, at most %d\n", names.size(),
+        reporter.report(report_code::bad_request, "Too many loci for a pedigree file: %zu, at most %d\n", names.size(),
                         ped_person::max_phenotypes);
     if (reporter.last_code() != 0)
         return 0;

@@ -30,7 +30,7 @@ int16_t code_binary(const locus& l, std::string_view phenotype, const std::strin
             continue;
         int16_t a = l.find_allele(c);
         if (a < 0)
-            return reporter.report(2, "%s: %c is not in list of markers for locus %s\n",
+            return reporter.report(report_code::bad_input, "%s: %c is not in list of markers for locus %s\n",
                                    person_id.c_str(), c, l.locus_name.c_str());
         const std::string& code = l.alleles()[static_cast<std::size_t>(a)].code;
         if (code.empty()) {
@@ -57,10 +57,10 @@ int16_t code_numbered(const locus& l, std::string_view phenotype, const std::str
             continue;
         int16_t a = l.find_allele(c);
         if (a < 0)
-            return reporter.report(2, "%c is not in list of markers for locus %s\n", c,
+            return reporter.report(report_code::bad_input, "%c is not in list of markers for locus %s\n", c,
                                    l.locus_name.c_str());
         if (found == 2)
-            return reporter.report(3, "Too many alleles in %s - %s", person_id.c_str(),
+            return reporter.report(report_code::too_many_alleles, "Too many alleles in %s - %s", person_id.c_str(),
                                    std::string(phenotype).c_str());
         numbers[found++] = a + 1;
     }

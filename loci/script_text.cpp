@@ -54,7 +54,7 @@ bool check_text(const script_inputs& in, script_shell shell, const char* what, s
         else
             std::snprintf(shown, sizeof shown, "byte 0x%02X", byte);
         bool dos = shell == script_shell::batch;
-        reporter.report(1, "Cannot write %s: the %s \"%s\" holds %s, which the %s would interpret; "
+        reporter.report(report_code::bad_request, "Cannot write %s: the %s \"%s\" holds %s, which the %s would interpret; "
                            "only letters, digits and %s may appear\n",
                         in.script_name.c_str(), what, std::string(text).c_str(), shown,
                         dos ? "batch processor" : "shell", dos ? ". _ - + / \\ :" : ". _ - + /");
@@ -70,7 +70,7 @@ bool check_script_inputs(const script_inputs& in, script_shell shell, bool write
     std::size_t n = in.n < 0 ? 0 : static_cast<std::size_t>(in.n);
     std::size_t fractions = n < 2 ? 0 : n - 2;
     if (in.n < 0 || in.names.size() < n || in.thetas.size() < fractions) {
-        reporter.report(1, "Cannot write %s: %d loci need %zu names and %zu recombination fractions, "
+        reporter.report(report_code::bad_request, "Cannot write %s: %d loci need %zu names and %zu recombination fractions, "
                            "%zu and %zu were given\n",
                         in.script_name.c_str(), in.n, n, fractions, in.names.size(), in.thetas.size());
         return false;
@@ -103,7 +103,7 @@ int16_t write_script_file(std::string& script_name, const std::string& base, con
     script_name.resize(base.size());
     std::FILE* out = script.stream();
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        reporter.report(2, "Could not write file %s\n", script.name_text());
+        reporter.report(report_code::file_error, "Could not write file %s\n", script.name_text());
         return 0;
     }
     return 1;

@@ -1,22 +1,17 @@
 #include "loci/text_cursor.h"
+#include "support/ascii.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 namespace {
 
-bool is_space(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 } // namespace
 
 bool text_cursor::skip_space()
 {
-    while (text_ < end_ && is_space(*text_))
+    while (text_ < end_ && is_white_space(*text_))
         ++text_;
     return text_ < end_;
 }
@@ -65,7 +60,7 @@ std::string_view text_cursor::read_word()
     if (!skip_space())
         return {};
     const char* start = text_;
-    while (text_ < end_ && !is_space(*text_))
+    while (text_ < end_ && !is_white_space(*text_))
         ++text_;
     return {start, static_cast<std::size_t>(text_ - start)};
 }

@@ -259,7 +259,7 @@ int16_t write_lsp_script(std::string& script_name, int16_t n, std::span<const st
                 write_lsp_linkmap_run(s, run, base.c_str(), n, ratio);
         s += lsp_tail;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
     return write_script_file(script_name, base, s);
@@ -285,7 +285,7 @@ int16_t write_setup_script(std::string& script_name, int16_t n, std::span<const 
                 write_setup_linkmap_run(s, run, base.c_str(), dir.c_str(), n, ratio, linkmap_option);
         s += setup_tail;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
     return write_script_file(script_name, base, s);

@@ -10,14 +10,14 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        reporter.report(0, "LOCIMPORT infile outfile [start_num]");
+        reporter.report(report_code::usage, "LOCIMPORT infile outfile [start_num]");
         return 0;
     }
     int32_t start_num = argc > 3 ? decimal_value(argv[3]) : 1;
     try {
         convert_loci(argv[1], argv[2], start_num);
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
     }
     return 0;
 }

@@ -123,7 +123,7 @@ private:
         for (const person* child : m.children)
             fits = fits && collect(phenotype(child), in_marriage);
         if (!fits) {
-            reporter.report(1, "Too many alleles in marriage between %s and %s", text_or_empty(husband.id),
+            reporter.report(report_code::conflicting_data, "Too many alleles in marriage between %s and %s", text_or_empty(husband.id),
                             m.mother != nullptr ? text_or_empty(m.mother->id) : "");
             return false;
         }
@@ -221,7 +221,7 @@ int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pe
     r.collect_the_rest();
     if (r.allele_count() > max_alleles) {
         const tarvik_person* first = pedigree.tarvik_at(0);
-        return reporter.report(1, "More than %zu alleles at marker %s in pedigree %s\n", max_alleles,
+        return reporter.report(report_code::conflicting_data, "More than %zu alleles at marker %s in pedigree %s\n", max_alleles,
                                first != nullptr ? first->markers[static_cast<std::size_t>(entry)].marker_name.c_str()
                                                 : "",
                                pedigree.pedigree_name.c_str());

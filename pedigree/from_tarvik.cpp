@@ -12,7 +12,7 @@ ped_person& ped_person::from_tarvik(const tarvik_person& record)
     try {
         id = record.id;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in ped_person::from_tarvik()");
+        reporter.report(report_code::out_of_memory, "Out of memory in ped_person::from_tarvik()");
     }
     parents = record.parents;
     sex = record.sex;
@@ -62,12 +62,12 @@ ppd_person& ppd_person::from_tarvik(const tarvik_person& record)
     proband = decimal_value(record.proband_status);
     const marriage* m = record.parents;
     if (m != nullptr && m->father != nullptr && !next_sibling(*m->father, record, next_paternal_sibling)) {
-        reporter.report(2, "Could not match child with father (%s with %s)", text_or_empty(id),
+        reporter.report(report_code::missing_item, "Could not match child with father (%s with %s)", text_or_empty(id),
                         text_or_empty(m->father->id));
         return *this;
     }
     if (m != nullptr && m->mother != nullptr && !next_sibling(*m->mother, record, next_maternal_sibling)) {
-        reporter.report(2, "Could not match child with mother (%s with %s)", text_or_empty(id),
+        reporter.report(report_code::missing_item, "Could not match child with mother (%s with %s)", text_or_empty(id),
                         text_or_empty(m->mother->id));
         return *this;
     }

@@ -48,7 +48,7 @@ int16_t tarvik_pedigree::choose_proband()
         person* in_cycle = nullptr;
         person* top = start->top_ancestor(&in_cycle);
         if (top == nullptr)
-            return reporter.report(2, "%s is among its own ancestors\n", text_or_empty(in_cycle->id));
+            return reporter.report(report_code::bad_input, "%s is among its own ancestors\n", text_or_empty(in_cycle->id));
         proband = dynamic_cast<tarvik_person*>(top);
         if (proband == nullptr)
             return 1;
@@ -61,7 +61,7 @@ int16_t tarvik_pedigree::choose_proband()
             break;
         default:
             proband = nullptr;
-            return reporter.report(2, "Automatically selected proband is in a loop");
+            return reporter.report(report_code::bad_input, "Automatically selected proband is in a loop");
         }
         return 1;
     }
@@ -119,7 +119,7 @@ int16_t tarvik_pedigree::break_loops()
             return 0;
         std::unique_ptr<tarvik_person> copy(new (std::nothrow) tarvik_person);
         if (!copy)
-            return reporter.report(8, "%s", out_of_memory);
+            return reporter.report(report_code::out_of_memory, "%s", out_of_memory);
         *copy = *breaker;
         if (status_value(*breaker) == 9) {
             breaker->proband_status = "1";
@@ -131,7 +131,7 @@ int16_t tarvik_pedigree::break_loops()
             copy->id = copy_prefix + text_or_empty(breaker->id);
         } catch (const std::bad_alloc&) {
             copy->id.reset();
-            reporter.report(8, "%s", out_of_memory);
+            reporter.report(report_code::out_of_memory, "%s", out_of_memory);
         }
         tarvik_person* added = copy.get();
         mark_index_stale();
@@ -140,7 +140,7 @@ int16_t tarvik_pedigree::break_loops()
         try {
             name_copy_as_parent(*breaker, *added);
         } catch (const std::bad_alloc&) {
-            return reporter.report(8, "%s", out_of_memory);
+            return reporter.report(report_code::out_of_memory, "%s", out_of_memory);
         }
     }
     loops_broken = 1;
@@ -204,7 +204,7 @@ int16_t tarvik_pedigree::rejoin_loops()
                 --i;
                 continue;
             }
-            reporter.report(3, "Tried to rejoin loops but could not match %s", text_or_empty(p->id));
+            reporter.report(report_code::unmatched_loop_breaker, "Tried to rejoin loops but could not match %s", text_or_empty(p->id));
         }
     }
     if (proband != nullptr && !proband_given) {

@@ -6,13 +6,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 
 namespace {
 
 bool white(char c)
 {
-    return ped_white_space(c);
+    return is_white_space(c);
 }
 
 // "%03d" of 0 to 999, three characters each.
@@ -181,22 +182,28 @@ ped_line_status parse_ped_line(std::span<char> line, const ped_line_format& form
     return ped_line_status::person;
 }
 
-int16_t report_ped_line(ped_line_status status, const ped_line& line, const ped_line_format& format)
+int16_t report_ped_line(ped_line_status status, const ped_line& line, const ped_line_format& format,
+                        const line_place& where)
 {
+    const auto file_length = static_cast<int>(where.file.size());
+    const auto line_number = static_cast<long long>(where.line);
     switch (status) {
     case ped_line_status::holds_nul:
-        return reporter.report(2, "Bad %s file format: a line holds a NUL byte, which no text file does\n",
-                               format.layout);
+        return reporter.report(report_code::bad_input,
+                               "%.*s:%lld: Bad %s file format: a line holds a NUL byte, which no text file does\n",
+                               file_length, where.file.data(), line_number, format.layout);
     case ped_line_status::too_few_fields:
-        return reporter.report(2, "Bad %s file format", format.layout);
+        return reporter.report(report_code::bad_input, "Bad %s file format", format.layout);
     case ped_line_status::number_too_big: {
         std::string_view written = line.scan.number_text[static_cast<std::size_t>(line.bad_number)];
-        return reporter.report(2, "Bad %s file format: the number %.*s does not fit in 32 bits\n", format.layout,
-                               static_cast<int>(written.size()), written.data());
+        return reporter.report(report_code::bad_input,
+                               "%.*s:%lld: Bad %s file format: the number %.*s does not fit in 32 bits\n", file_length,
+                               where.file.data(), line_number, format.layout, static_cast<int>(written.size()),
+                               written.data());
     }
     case ped_line_status::too_many_phenotypes: {
         std::string_view id = line.id.text();
-        return reporter.report(2, "Person %.*s has more than %d phenotypes\n", static_cast<int>(id.size()),
+        return reporter.report(report_code::bad_input, "Person %.*s has more than %d phenotypes\n", static_cast<int>(id.size()),
                                id.data(), ped_line::max_phenotypes);
     }
     case ped_line_status::blank:

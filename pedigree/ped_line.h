@@ -74,14 +74,22 @@ struct ped_line {
 // The phenotype part of `line` is rewritten by the split.
 ped_line_status parse_ped_line(std::span<char> line, const ped_line_format& format, ped_line& out);
 
+// Where a line was read: the file's name and the line's number from 1.
+struct line_place {
+    std::string_view file;
+    int64_t line;
+};
+
 // Reports what the status says is wrong with the line (code 2), as the
-// person readers word it:
+// person readers word it; the refusals beyond the classic one name the
+// file and line first:
 //   "Bad PED file format" / "Bad PPD file format"
-//   "Bad PED file format: a line holds a NUL byte, which no text file does\n"
-//   "Bad PED file format: the number %s does not fit in 32 bits\n"
+//   "fam.ped:3: Bad PED file format: a line holds a NUL byte, which no text file does\n"
+//   "fam.ped:3: Bad PED file format: the number %s does not fit in 32 bits\n"
 //   "Person %s has more than 100 phenotypes\n"
 // Returns the reporter's result.
-int16_t report_ped_line(ped_line_status status, const ped_line& line, const ped_line_format& format);
+int16_t report_ped_line(ped_line_status status, const ped_line& line, const ped_line_format& format,
+                        const line_place& where);
 
 // Splits a phenotype text in place: two or more white-space characters end
 // a phenotype and a single one is dropped, so every phenotype becomes one

@@ -1,4 +1,5 @@
 #include "pedigree/ped_line_scan.h"
+#include "support/ascii.h"
 
 #include <climits>
 
@@ -6,7 +7,7 @@ namespace {
 
 bool white(char c)
 {
-    return ped_white_space(c);
+    return is_white_space(c);
 }
 
 struct cursor {

@@ -11,20 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-// White space as isspace sees it in the C locale (blank, \t \n \v \f \r),
-// looked up in one load instead of two compares.
-inline constexpr std::array<bool, 256> ped_white_bytes = [] {
-    std::array<bool, 256> table{};
-    table[' '] = true;
-    for (int c = '\t'; c <= '\r'; ++c)
-        table[static_cast<std::size_t>(c)] = true;
-    return table;
-}();
-
-inline bool ped_white_space(char c)
-{
-    return ped_white_bytes[static_cast<unsigned char>(c)];
-}
+#include "support/ascii.h"
 
 struct ped_line_scan {
     // Fields converted, as the scan counts them (0 when nothing was).

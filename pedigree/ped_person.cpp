@@ -113,7 +113,7 @@ void ped_person::take_identifiers(const ped_line& line)
         assign_text(father_id, line.father_id.text());
         assign_text(mother_id, line.mother_id.text());
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in %s::input()", class_name());
+        reporter.report(report_code::out_of_memory, "Out of memory in %s::input()", class_name());
     }
 }
 
@@ -142,14 +142,14 @@ int16_t ped_person::read_person(file_handle& file, const ped_line_format& format
     store_numbers(line.scan);
     if (status == ped_line_status::holds_nul || status == ped_line_status::too_few_fields ||
         status == ped_line_status::number_too_big) {
-        report_ped_line(status, line, format);
+        report_ped_line(status, line, format, {file.name_text(), file.lines_read()});
         return 0;
     }
     sex = line.sex;
     take_identifiers(line);
     take_phenotypes(line);
     if (status == ped_line_status::too_many_phenotypes) {
-        report_ped_line(status, line, format);
+        report_ped_line(status, line, format, {file.name_text(), file.lines_read()});
         return 0;
     }
     return 1;

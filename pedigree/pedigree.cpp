@@ -70,7 +70,7 @@ person* pedigree::add_parent(person& child, const std::string& parent_id, char s
         }
     } catch (const std::bad_alloc&) {
     }
-    reporter.report(8, "%s", out_of_memory);
+    reporter.report(report_code::out_of_memory, "%s", out_of_memory);
     link_ok_ = 0;
     return nullptr;
 }
@@ -82,15 +82,16 @@ person* pedigree::parent_of(person& child, const std::string& parent_id, char se
     if (j >= 0) {
         person* found = person_at(j);
         if (found != nullptr && found->sex != sex) {
-            reporter.report(1, "\n%s%s\n", text_or_empty(child.id),
+            reporter.report(report_code::conflicting_data, "\n%s%s\n", text_or_empty(child.id),
                             father ? " has a non-male father" : " has a male mother");
             link_ok_ = 0;
         }
         if (found != nullptr)
             return found;
     }
-    reporter.report(2, father ? "Adding %s, father of %s\n" : "Adding %s, mother of %s\n", parent_id.c_str(),
-                    text_or_empty(child.id));
+    // Informs only: linking goes on with the added parent.
+    reporter.note(report_code::missing_item, father ? "Adding %s, father of %s\n" : "Adding %s, mother of %s\n",
+                  parent_id.c_str(), text_or_empty(child.id));
     return add_parent(child, parent_id, sex);
 }
 
@@ -114,7 +115,7 @@ void pedigree::attach(person& child, person& father, person& mother)
         m->children.push_back(&child);
         child.parents = m;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "%s", out_of_memory);
+        reporter.report(report_code::out_of_memory, "%s", out_of_memory);
         link_ok_ = 0;
     }
 }
@@ -139,7 +140,7 @@ int16_t pedigree::do_pointers()
         if (names_a_parent(child->mother_id))
             mother = parent_of(*child, std::string(*child->mother_id), 'F');
         if ((father == nullptr) != (mother == nullptr)) {
-            reporter.report(2, "%s has only one parent", text_or_empty(child->id));
+            reporter.report(report_code::missing_item, "%s has only one parent", text_or_empty(child->id));
             link_ok_ = 0;
         }
         if (father != nullptr && mother != nullptr)

@@ -67,7 +67,7 @@ person& person::operator=(const person& other)
         mother_id = other.mother_id;
         father_id = other.father_id;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in person::operator=()");
+        reporter.report(report_code::out_of_memory, "Out of memory in person::operator=()");
     }
     return *this;
 }

@@ -2,15 +2,11 @@
 
 #include <new>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 
 namespace {
-
-bool white(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // One "%N[^\n]" at `at`: false (and nothing stored) when the line ends there.
 bool take_columns(std::string_view line, std::size_t& at, std::size_t width, std::string& field)
@@ -28,10 +24,10 @@ bool take_columns(std::string_view line, std::size_t& at, std::size_t width, std
 std::string first_word(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && white(text[i]))
+    while (i < text.size() && is_white_space(text[i]))
         ++i;
     std::size_t j = i;
-    while (j < text.size() && !white(text[j]))
+    while (j < text.size() && !is_white_space(text[j]))
         ++j;
     return std::string(text.substr(i, j - i));
 }
@@ -71,7 +67,7 @@ tarvik_person& tarvik_person::operator=(const tarvik_person& other)
         mother_code = other.mother_code;
         markers = other.markers;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, "Out of memory in tarvik_person::operator=()");
+        reporter.report(report_code::out_of_memory, "Out of memory in tarvik_person::operator=()");
     }
     return *this;
 }
@@ -112,7 +108,7 @@ int16_t tarvik_person::input(file_handle& file)
         if (!mother_code.empty())
             mother_id = word + mother_code;
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, "Out of memory in tarvik_person::input()");
+        return reporter.report(report_code::out_of_memory, "Out of memory in tarvik_person::input()");
     }
     // An empty sex code gives a blank, never a NUL character.
     sex = sex_code.empty() ? ' ' : sex_code[0];

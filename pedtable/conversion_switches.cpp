@@ -1,8 +1,8 @@
 #include "pedtable/conversion_switches.h"
 
-#include <cctype>
 #include <string>
 
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/numbers.h"
 
@@ -10,19 +10,14 @@ conversion_switches switches;
 
 namespace {
 
-bool is_white(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 // One switch word at `p`: white space skipped, then at most 64 characters
 // up to the next white space.
 std::string_view word_at(std::string_view argument, std::size_t p)
 {
-    while (p < argument.size() && is_white(argument[p]))
+    while (p < argument.size() && is_white_space(argument[p]))
         ++p;
     std::size_t end = p;
-    while (end < argument.size() && end - p < 64 && !is_white(argument[end]))
+    while (end < argument.size() && end - p < 64 && !is_white_space(argument[end]))
         ++end;
     return argument.substr(p, end - p);
 }
@@ -43,7 +38,7 @@ int16_t parse_switches(std::string_view argument, conversion_switches& into)
             p = next + 2;
         }
         std::string_view word = word_at(argument, p);
-        char letter = word.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        char letter = word.empty() ? '\0' : ascii_upper(word[0]);
         if (letter == 'P') {
             into.input_layout = word.size() > 1 && word[1] == '0' ? layout_ped : layout_ppd;
         } else if (letter == 'B') {
@@ -52,7 +47,7 @@ int16_t parse_switches(std::string_view argument, conversion_switches& into)
                 into.binary_code[static_cast<std::size_t>(n - 1)] = 1;
         } else {
             std::string text(word);
-            return reporter.report(2, "\nBad switch: /%s\n", text.c_str());
+            return reporter.report(report_code::bad_input, "\nBad switch: /%s\n", text.c_str());
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -63,14 +64,17 @@ bool phenotype_value(const person_source& person, int32_t i, const flags& binary
         stored = value;
         return true;
     case binary_code_result::outcome::too_many_alleles:
-        report_error(4, "Too many alleles in binary code to convert");
+        report_error(report_code::unconvertible_binary_code, "Too many alleles in binary code to convert");
         return false;
-    case binary_code_result::outcome::allele_too_high:
-        reporter.report(4, "Allele %d in the binary code of person %.*s cannot be converted: "
-                           "alleles above %d have no character\n",
-                        r.allele, static_cast<int>(person.id().size()), person.id().data(),
-                        highest_binary_allele);
+    case binary_code_result::outcome::allele_too_high: {
+        const line_place where = person.place();
+        reporter.report(report_code::unconvertible_binary_code,
+                        "%.*s:%lld: Allele %d in the binary code of person %.*s cannot be converted: "
+                        "alleles above %d have no character\n",
+                        static_cast<int>(where.file.size()), where.file.data(), static_cast<long long>(where.line),
+                        r.allele, static_cast<int>(person.id().size()), person.id().data(), highest_binary_allele);
         return false;
+    }
     }
     return false;
 }
@@ -81,7 +85,7 @@ bool open_table(file_handle& out, const std::string& name, bool& created)
 {
     std::FILE* stream = open_for_update(name, created);
     if (stream == nullptr) {
-        reporter.report(2, "Could not open file %s\n", name.c_str());
+        reporter.report(report_code::file_error, "Could not open file %s\n", name.c_str());
         return false;
     }
     // Records go out in large blocks.
@@ -95,7 +99,7 @@ bool rewind_input(const file_handle& in, person_source& person)
 {
     if (person.rewind())
         return true;
-    reporter.report(2, "%s: the input cannot be read a second time to build the table\n", in.name_text());
+    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", in.name_text());
     return false;
 }
 
@@ -121,46 +125,19 @@ bool pre_pass(const file_handle& in, person_source& person, const flags& binary,
     return true;
 }
 
-// Holds the reporter from ending the program while a failure may still
-// have to take back what this run wrote.
-class exit_held {
-public:
-    exit_held() : exiting_(reporter.exiting()) { reporter.exit_off(); }
-    ~exit_held() { release(); }
-    exit_held(const exit_held&) = delete;
-    exit_held& operator=(const exit_held&) = delete;
-
-    void release()
-    {
-        if (exiting_)
-            reporter.exit_on();
-    }
-    // Ends the program as the report would have, when it was to.
-    int16_t end_after_report()
-    {
-        release();
-        if (exiting_)
-            std::exit(reporter.last_code());
-        return 0;
-    }
-
-private:
-    bool exiting_;
-};
-
 // Runs the pre-pass with the reporter held from ending the program, so that
 // a failure can first take back a table file that this run created.
 bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
                     file_handle& out, bool created, table_plan& plan)
 {
-    exit_held held;
+    reporter_scope held(reporter_scope::holding_exit());
     if (pre_pass(in, person, binary, plan))
         return true;
     std::string name = out.name_text();
     out.close();
     if (created)
         std::remove(name.c_str());
-    held.end_after_report();
+    held.end_as_before();
     return false;
 }
 
@@ -188,7 +165,7 @@ bool fill_record(dbf_record& record, const columns& c, const person_source& pers
 
 int16_t write_failed(const file_handle& out, const char* what)
 {
-    return reporter.report(2, "%s: could not write %s\n", out.name_text(), what);
+    return reporter.report(report_code::file_error, "%s: could not write %s\n", out.name_text(), what);
 }
 
 
@@ -320,11 +297,11 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
                             int16_t layout, const flags& binary, const table_backup& backup,
                             int64_t input_size)
 {
-    exit_held held;
+    reporter_scope held(reporter_scope::holding_exit());
     const table_plan guess = sample_plan(in.stream(), layout, input_size);
     auto fail = [&] {
         backup.restore(out);
-        return held.end_after_report();
+        return held.end_as_before();
     };
     if (!rewind_input(in, person)) {
         return fail();
@@ -359,14 +336,14 @@ int16_t convert_speculating(file_handle& in, file_handle& out, person_source& pe
     if (reporter.last_code() != 0)
         return fail();
     if (writing && guess == seen) {
-        held.release();
+        held.restore();
         return finish_table(in, out, std::move(table), count);
     }
     table.reset();
     if (!rewind_input(in, person)) {
         return fail();
     }
-    held.release();
+    held.restore();
     table = std::make_unique<dbf_table>(out, 3, nullptr);
     seen.add_fields(*table);
     return fill_table(in, out, std::move(table), true, person, binary);
@@ -394,18 +371,18 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
             return 0;
         auto table = std::make_unique<dbf_table>(out, 3, nullptr);
         table->read_header();
-        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout);
+        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout, in.name_text());
         if (!person) {
             if (created) {
                 std::string name = out.name_text();
                 out.close();
                 std::remove(name.c_str());
             }
-            return reporter.report(8, nullptr);
+            return reporter.report(report_code::out_of_memory, nullptr);
         }
 
         if (auto problem = table->layout_problem()) {
-            return reporter.report(2, "%s: the table header does not hold together: %s\n",
+            return reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n",
                                    out.name_text(), problem->c_str());
         }
         if (table->field_count() != 0)
@@ -424,6 +401,6 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
         plan.add_fields(*table);
         return fill_table(in, out, std::move(table), true, *person, binary);
     } catch (const std::bad_alloc&) {
-        return reporter.report(8, nullptr);
+        return reporter.report(report_code::out_of_memory, nullptr);
     }
 }

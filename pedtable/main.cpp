@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     try {
         return pedtable_main(argc, argv);
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 8;
     }
 }

@@ -1,12 +1,12 @@
 #include "pedtable/pedtable_main.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "pedtable/conversion_switches.h"
 #include "pedtable/convert.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
 
@@ -29,16 +29,6 @@ const char help_text[] =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool missing_or_switch(int argc, const char* const* argv, int i)
 {
     return i >= argc || argv[i][0] == '/';
@@ -58,14 +48,14 @@ int pedtable_main(int argc, const char* const* argv)
     }
     for (int i = 3; i < argc; ++i) {
         if (argv[i][0] != '/') {
-            reporter.report(1, "\nBad switch: %s\n", argv[i]);
+            reporter.report(report_code::bad_switch, "\nBad switch: %s\n", argv[i]);
             return 1;
         }
         if (parse_switches(argv[i]) == 0)
             return 1;
     }
     if (missing_or_switch(argc, argv, 1)) {
-        report_error(3, "No input file");
+        report_error(report_code::no_input_file, "No input file");
         return 3;
     }
     int16_t layout = switches.input_layout;
@@ -76,12 +66,12 @@ int pedtable_main(int argc, const char* const* argv)
         else if (equal_ignoring_case(extension, ".ped"))
             layout = layout_ped;
         else {
-            report_error(2, "Unspecified type of input file (PED or PPD)");
+            report_error(report_code::bad_input, "Unspecified type of input file (PED or PPD)");
             return 2;
         }
     }
     if (missing_or_switch(argc, argv, 2)) {
-        report_error(4, "No output file");
+        report_error(report_code::no_output_file, "No output file");
         return 4;
     }
     return convert(argv[1], argv[2], layout, switches.binary_code) != 0 ? 0 : 1;

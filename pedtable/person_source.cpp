@@ -5,8 +5,8 @@
 
 #include "pedtable/conversion_switches.h"
 
-person_source::person_source(std::FILE* input, int16_t layout)
-    : reader_(input), format_(layout == layout_ppd ? ppd_format : ped_format)
+person_source::person_source(std::FILE* input, int16_t layout, std::string_view file_name)
+    : reader_(input), format_(layout == layout_ppd ? ppd_format : ped_format), file_name_(file_name)
 {
 }
 
@@ -28,7 +28,7 @@ bool person_source::read()
     if (status == ped_line_status::person)
         return true;
     if (status != ped_line_status::blank)
-        report_ped_line(status, line_, format_);
+        report_ped_line(status, line_, format_, {file_name_, reader_.line_number()});
     return false;
 }
 
@@ -45,10 +45,10 @@ void person_source::skip_line()
     reader_.next(text);
 }
 
-std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout)
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout, std::string_view file_name)
 {
     try {
-        return std::unique_ptr<person_source>(new person_source(input, layout));
+        return std::unique_ptr<person_source>(new person_source(input, layout, file_name));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

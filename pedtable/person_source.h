@@ -14,7 +14,8 @@
 
 class person_source {
 public:
-    person_source(std::FILE* input, int16_t layout);
+    // `file_name` names the input in messages; the source keeps a view of it.
+    person_source(std::FILE* input, int16_t layout, std::string_view file_name = {});
 
     // Reads the next person; false at the end of the file or after a
     // reported format error.
@@ -34,6 +35,8 @@ public:
     char sex() const { return line_.sex; }
     int32_t phenotype_count() const { return line_.phenotype_count; }
     std::string_view phenotype(int32_t index) const { return line_.phenotypes[static_cast<std::size_t>(index)]; }
+    // Where the person's line was read, for messages.
+    line_place place() const { return {file_name_, reader_.line_number()}; }
 
 private:
     // The next line that is not skipped; blank at the end of the input.
@@ -41,9 +44,11 @@ private:
 
     line_reader reader_;
     const ped_line_format& format_;
+    std::string_view file_name_;
     ped_line line_;
 };
 
 // A reader of the layout (layout_ped or layout_ppd), or none when memory
 // runs out.
-std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout);
+std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout,
+                                                 std::string_view file_name = {});

@@ -1,3 +1,4 @@
+#include "support/ascii.h"
 #include "support/dcarray.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 #include "textui/window.h"
 
 namespace {
-
-char ascii_upper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 } // namespace
 
@@ -36,7 +32,7 @@ dcarray::dcarray(int32_t size)
     if (capacity_ <= 0) {
         capacity_ = 0;
         grow_by_ = 0;
-        reporter.report(8, "Out of memory in dcarray::dcarray()");
+        reporter.report(report_code::out_of_memory, "Out of memory in dcarray::dcarray()");
     }
 }
 
@@ -89,7 +85,7 @@ bool dcarray::enlarge()
             grow_by_ /= 2;
         }
     }
-    reporter.report(8, nullptr);
+    reporter.report(report_code::out_of_memory, nullptr);
     return false;
 }
 
@@ -105,7 +101,7 @@ bool dcarray::names_match(std::string_view a, std::string_view b) const
 {
     if (case_sensitive_)
         return a == b;
-    return std::ranges::equal(a, b, [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+    return equal_ignoring_case(a, b);
 }
 
 int32_t dcarray::find(std::string_view name)
@@ -149,7 +145,7 @@ int16_t dcarray::move_to_back(int32_t i)
 int32_t dcarray::load(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(2, "%s is not correctly opened in load()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in load()\n", file.name_text());
         return 0;
     }
     for (;;) {
@@ -166,7 +162,7 @@ int32_t dcarray::load(file_handle& file)
 int16_t dcarray::save(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(2, "%s is not correctly opened in dcarray.save()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in dcarray.save()\n", file.name_text());
         return 0;
     }
     for (const auto& e : items_)
@@ -190,7 +186,7 @@ int32_t dcarray::choose(text_window& prompt, const char* noun, list_window& list
                         int32_t current)
 {
     if (count() == 0) {
-        reporter.report(2, "%s", empty_text ? empty_text : "No items");
+        reporter.report(report_code::missing_item, "%s", empty_text ? empty_text : "No items");
         return -1;
     }
     for (;;) {
@@ -211,7 +207,7 @@ int32_t dcarray::choose(text_window& prompt, const char* noun, list_window& list
         int32_t found = find(word);
         if (found >= 0)
             return found;
-        reporter.report(2, "%s not found", word);
+        reporter.report(report_code::missing_item, "%s not found", word);
     }
 }
 
@@ -225,7 +221,7 @@ int32_t dcarray::choose_from_list(list_window& list, int32_t current)
             names.emplace_back(n ? *n : std::string_view());
         }
     } catch (const std::bad_alloc&) {
-        reporter.report(1, "Out of memory");
+        reporter.report(report_code::no_memory_for_list, "Out of memory");
         return -1;
     }
     // The list counts from 1; an index out of range selects the first.

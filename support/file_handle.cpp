@@ -18,12 +18,12 @@ int16_t file_handle::open(const std::string& file_name, const char* mode)
     try {
         name_ = file_name;
     } catch (const std::bad_alloc&) {
-        reporter.report(8, nullptr);
+        reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
     stream_ = std::fopen(name_->c_str(), mode);
     if (stream_ == nullptr) {
-        reporter.report(2, "Could not open file %s\n", name_->c_str());
+        reporter.report(report_code::file_error, "Could not open file %s\n", name_->c_str());
         name_.reset();
         return 0;
     }
@@ -40,6 +40,7 @@ void file_handle::attach(std::FILE* stream, const std::string& file_name)
 void file_handle::close()
 {
     name_.reset();
+    lines_read_ = 0;
     if (stream_ != nullptr && stream_ != stdin && stream_ != stdout && stream_ != stderr)
         std::fclose(stream_);
     stream_ = nullptr;
@@ -81,5 +82,6 @@ bool file_handle::read_line(std::string& line)
         --length;
     }
     line.assign(b.data, length);
+    ++lines_read_;
     return true;
 }

@@ -27,6 +27,9 @@ public:
     // is one; a carriage return right before it is dropped. False at the
     // end of the stream.
     bool read_line(std::string& line);
+    // The lines read_line() gave since the handle was opened: the number of
+    // the last one, for messages, as long as nothing else moved the stream.
+    int64_t lines_read() const { return lines_read_; }
 
     std::FILE* stream() const { return stream_; }
     bool is_open() const { return stream_ != nullptr; }
@@ -37,4 +40,5 @@ public:
 private:
     std::FILE* stream_ = nullptr;
     std::optional<std::string> name_;
+    int64_t lines_read_ = 0;
 };

@@ -1,3 +1,4 @@
+#include "support/ascii.h"
 #include "support/hashed_dcarray.h"
 
 #include <new>
@@ -11,12 +12,7 @@ int hashed_dcarray::bucket_of(std::string_view key)
 
 std::string hashed_dcarray::key_of(std::string_view name) const
 {
-    std::string key(name);
-    if (!case_sensitive())
-        for (char& c : key)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-    return key;
+    return case_sensitive() ? std::string(name) : ascii_upper(name);
 }
 
 void hashed_dcarray::empty_index()

@@ -38,11 +38,11 @@ void hasher::build_index(item& element)
         index_ = std::make_unique<index>();
     } catch (const std::bad_alloc&) {
         // No index: this lookup fails and the next one tries again.
-        reporter.report(8, out_of_memory);
+        reporter.report(report_code::out_of_memory, out_of_memory);
         return;
     }
     if (fseeko(stream(), 0, SEEK_SET) != 0) {
-        reporter.report(2, "Cannot seek in file %s\n", name_text());
+        reporter.report(report_code::file_error, "Cannot seek in file %s\n", name_text());
         return;
     }
     int64_t position = 0;
@@ -50,20 +50,20 @@ void hasher::build_index(item& element)
         if (auto name = element.name()) {
             if (find(*name) != nullptr) {
                 // A name met twice has no error number of its own.
-                reporter.report(1, "hasher error %d\n(Maybe duplicate of %s)", 0, std::string(*name).c_str());
+                reporter.report(report_code::conflicting_data, "hasher error %d\n(Maybe duplicate of %s)", 0, std::string(*name).c_str());
                 return;
             }
             try {
                 (*index_)[static_cast<std::size_t>(bucket_of(*name))].push_back(entry{position, std::string(*name)});
             } catch (const std::bad_alloc&) {
                 // The entries made so far stay the index, as after any early stop.
-                reporter.report(8, out_of_memory);
+                reporter.report(report_code::out_of_memory, out_of_memory);
                 return;
             }
         }
         int64_t next = ftello(stream());
         if (next < 0) {
-            reporter.report(2, "Cannot seek in file %s\n", name_text());
+            reporter.report(report_code::file_error, "Cannot seek in file %s\n", name_text());
             return;
         }
         // An element that consumed nothing would be read again for ever.

@@ -34,6 +34,7 @@ std::span<char> line_reader::take(std::size_t length)
     std::span<char> line(block_.data() + begin_, length);
     begin_ += length;
     searched_ = 0;
+    ++line_number_;
     if (length >= 2 && line[length - 1] == '\n' && line[length - 2] == '\r') {
         line[length - 2] = '\n';
         line = line.first(length - 1);
@@ -59,6 +60,7 @@ bool line_reader::fill()
 bool line_reader::rewind()
 {
     begin_ = end_ = searched_ = 0;
+    line_number_ = 0;
     at_end_ = false;
     if (stream_ == nullptr || std::fseek(stream_, 0, SEEK_SET) != 0)
         return false;

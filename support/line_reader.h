@@ -5,6 +5,7 @@
 // it dropped.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     // Starts again at the start of the stream; false when the stream cannot
     // be positioned there, such as a pipe.
     bool rewind();
+    // The number of the line that next() gave last, from 1; 0 before the
+    // first.
+    std::int64_t line_number() const { return line_number_; }
 
 private:
     // Keeps the unread bytes, moved to the front, and reads more behind
@@ -39,4 +43,5 @@ private:
     std::size_t end_ = 0;
     std::size_t searched_ = 0;
     bool at_end_ = false;
+    std::int64_t line_number_ = 0;
 };

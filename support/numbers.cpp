@@ -1,3 +1,4 @@
+#include "support/ascii.h"
 #include "support/numbers.h"
 
 #include <climits>
@@ -5,7 +6,7 @@
 int32_t decimal_value(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    while (i < text.size() && is_white_space(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/error_reporter.h"
+#include "support/reporter_scope.h"
 
 namespace test_reports {
 
@@ -36,19 +37,29 @@ void push_to(const char* fmt, va_list args)
     sink->push_back(format(fmt, args));
 }
 
-// Reports return instead of ending the program and go to `callback`; the
-// last code starts at 0.
-inline void start(error_reporter::message_callback callback)
-{
-    reporter.exit_off();
-    reporter.print_on();
-    reporter.set_callback(callback);
-    reporter.clear_last_code();
-}
+// The reporter as one test wants it: reports return instead of ending the
+// program and go to `callback`, or are not printed when there is none. The
+// last code and the error count start at 0, and the earlier set-up comes
+// back when the test ends.
+class reporting {
+public:
+    explicit reporting(error_reporter::message_callback callback = nullptr)
+        : scope_({.exit = false, .print = callback != nullptr, .callback = callback})
+    {
+        clear();
+    }
+    ~reporting() { clear(); }
+    reporting(const reporting&) = delete;
+    reporting& operator=(const reporting&) = delete;
 
-inline void stop()
-{
-    reporter.set_callback(nullptr);
-}
+private:
+    static void clear()
+    {
+        reporter.clear_last_code();
+        reporter.clear_errors();
+    }
+
+    reporter_scope scope_;
+};
 
 } // namespace test_reports

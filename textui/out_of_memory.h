@@ -8,7 +8,7 @@ using out_of_memory_handler = void (*)(const char* operation);
 
 inline void report_out_of_memory(const char* operation)
 {
-    reporter.report(8, "Out of memory in %s", operation);
+    reporter.report(report_code::out_of_memory, "Out of memory in %s", operation);
 }
 
 inline out_of_memory_handler& current_out_of_memory_handler()

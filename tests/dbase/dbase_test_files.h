@@ -10,15 +10,14 @@
 #include <unistd.h>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 class dbase_files : public ::testing::Test {
 protected:
+    test_reports::reporting quiet_;
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_off();
-        reporter.clear_last_code();
         dir = std::filesystem::temp_directory_path() /
               ("dbase-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -32,12 +32,11 @@ std::vector<std::string> captured;
 
 class RecordForm : public dbase_files {
 protected:
+    test_reports::reporting reports_{test_reports::push_to<&captured>};
     void SetUp() override
     {
         dbase_files::SetUp();
         captured.clear();
-        reporter.print_on();
-        reporter.set_callback(test_reports::push_to<&captured>);
         open(memo_file, "t.dbt", true);
         memo = std::make_unique<dbt_memo>(memo_file);
         open(data_file, "t.dbf", true);
@@ -45,8 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        test_reports::stop();
-        reporter.print_off();
         dbase_files::TearDown();
     }
     void make_table(dbt_memo* m)

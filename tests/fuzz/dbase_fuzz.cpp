@@ -11,6 +11,7 @@
 #include "dbase/dbf_table.h"
 #include "dbase/dbt_memo.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 namespace {
@@ -72,8 +73,7 @@ void exercise_memo(const uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    reporter.exit_off();
-    reporter.print_off();
+    test_reports::reporting quiet;
     exercise_table(data, size);
     exercise_memo(data, size);
     reporter.clear_last_code();

@@ -10,13 +10,12 @@
 #include "pedigree/ped_person.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    reporter.exit_off();
-    reporter.print_off();
-    reporter.clear_last_code();
+    test_reports::reporting quiet;
     std::FILE* in = ::fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (in == nullptr)
         return 0;

@@ -12,14 +12,13 @@
 #include "dbase/dbt_memo.h"
 #include "dbase/record_form.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 #include "textui/scripted_toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    reporter.exit_off();
-    reporter.print_off();
-    reporter.clear_last_code();
+    test_reports::reporting quiet;
     if (size < 1)
         return 0;
     // The first byte shapes the window, so narrow and short ones are met.

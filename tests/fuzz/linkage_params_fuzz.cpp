@@ -6,12 +6,12 @@
 
 #include "loci/locus_import.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    reporter.exit_off();
-    reporter.print_off();
+    test_reports::reporting quiet;
     if (size == 0)
         return 0;
     std::FILE* stream = fmemopen(const_cast<uint8_t*>(data), size, "r");

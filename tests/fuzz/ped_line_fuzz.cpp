@@ -13,6 +13,7 @@
 #include "pedigree/ped_line_scan.h"
 #include "pedigree/ped_person.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 namespace {
@@ -119,8 +120,7 @@ void read_all(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    reporter.exit_off();
-    reporter.print_off();
+    test_reports::reporting quiet;
     if (size == 0)
         return 0;
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -76,9 +76,9 @@ const script_case golden_cases[] = {
 
 class AnalysisScript : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&captured>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&captured>);
         captured.clear();
         home = fs::current_path();
         dir = fs::temp_directory_path() / ("scripts-" + std::to_string(::getpid()));
@@ -90,8 +90,6 @@ protected:
     {
         fs::current_path(home);
         fs::remove_all(dir);
-        test_reports::stop();
-        reporter.clear_last_code();
     }
     fs::path home;
     fs::path dir;

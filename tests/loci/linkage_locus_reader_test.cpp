@@ -24,12 +24,11 @@ std::string fixture(const char* name)
 
 class LinkageLocusReader : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&messages>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&messages>);
         messages.clear();
     }
-    void TearDown() override { test_reports::stop(); }
 
     void open_text(file_handle& file, const std::string& text)
     {
@@ -110,20 +109,20 @@ TEST_F(LinkageLocusReader, FaultsAreReportedAndReadAsFailed)
     const fault faults[] = {
         {"3 2\n", false, 3, "Unexpected end of file reached"},
         {"3 2\n0.5\n", false, 4, "Not enough allele freqs"},
-        {"3 21\n", false, 5, "Can only deal with 20 alleles per locus\n"},
-        {"0 3\n0.2 0.3 0.5\n", false, 5, "Can only deal with 2 alleles per quantitative locus\n"},
+        {"3 21\n", false, 5, "in.dat:1: Can only deal with 20 alleles per locus\n"},
+        {"0 3\n0.2 0.3 0.5\n", false, 5, "in.dat:1: Can only deal with 2 alleles per quantitative locus\n"},
         {"0 2\n0.5 0.5\n0\n", false, 5, "Can only deal with one quantitative variable per locus"},
         {"0 2\n0.5 0.5\n1\n1 2 x\n", false, 4, "Not enough means"},
         {"0 2\n0.5 0.5\n1\n1 2 3\nx\n", false, 4, "Missing variance"},
         {"0 2\n0.5 0.5\n1\n1 2 3\n1\n", false, 3, "Unexpected end of file reached"},
         {"0 2\n0.5 0.5\n1\n1 2 3\n1\nx\n", false, 4, "Missing variance multiplier"},
         {"1 2\n0.5 0.5\nx\n", false, 4, "Missing number of liability classes"},
-        {"1 2\n0.5 0.5\n21\n", false, 5, "Can only deal with 20 liability classes per locus\n"},
+        {"1 2\n0.5 0.5\n21\n", false, 5, "in.dat:3: Can only deal with 20 liability classes per locus\n"},
         {"1 2\n0.5 0.5\n1\n0 1\n", false, 4, "Not enough penetrances"},
         {"1 2\n0.5 0.5\n1\n0 0 1\n", true, 3, "Unexpected end of file reached"},
         {"1 2\n0.5 0.5\n1\n0 0 1\n1\n", true, 4, "Not enough male penetrances"},
         {"2 2\n0.5 0.5\n\n", false, 4, "Missing number of binary factors"},
-        {"2 2\n0.5 0.5\n22\n", false, 5, "Can only deal with 21 binary factors per locus\n"},
+        {"2 2\n0.5 0.5\n22\n", false, 5, "in.dat:3: Can only deal with 21 binary factors per locus\n"},
         {"2 2\n0.5 0.5\n2\n1 0\n1\n", false, 4, "Not enough binary codes"},
     };
     for (const fault& f : faults) {

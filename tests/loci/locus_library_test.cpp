@@ -17,12 +17,11 @@ std::string messages;
 
 class LocusLibrary : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&messages>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&messages>);
         messages.clear();
     }
-    void TearDown() override { test_reports::stop(); }
 
     // A handle on a temporary file that holds `text`, positioned at its start.
     void open_text(const std::string& text)
@@ -366,7 +365,7 @@ TEST_F(LocusLibrary, EntriesTheRecordCannotHoldFailWithCodeThree)
 
 TEST_F(LocusLibrary, AnEarlierReportDoesNotFailALaterGoodRead)
 {
-    reporter.report(3, "before\n");
+    reporter.report(report_code::bad_locus_entry, "before\n");
     open_text("N1\n0.5 1\n\n");
     locus l;
     EXPECT_EQ(l.input(file), 1);

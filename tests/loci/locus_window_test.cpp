@@ -7,17 +7,16 @@
 #include "loci/locus_table.h"
 #include "support/dcarray.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "textui/scripted_toolkit.h"
 
 namespace {
 
 class LocusWindow : public ::testing::Test {
 protected:
+    test_reports::reporting quiet_;
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_off();
-        reporter.clear_last_code();
         table.locus_count = 4;
         table.loci[0].locus_name = "D7S1";
         table.loci[0].description = "C7q31 marker";
@@ -34,7 +33,6 @@ protected:
         table.loci[3].allele_count = 3;
         table.loci[3].description = "bad \x1b[2J text";
     }
-    void TearDown() override { reporter.clear_last_code(); }
 
     scripted_toolkit kit;
     locus_table table;

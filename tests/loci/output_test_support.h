@@ -41,9 +41,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 // folder, made the current directory for names such as CONDENSE.KEY.
 class writer_test : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&captured_messages>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&captured_messages>);
         messages().clear();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
@@ -58,8 +58,6 @@ protected:
     {
         std::filesystem::current_path(saved_dir);
         std::filesystem::remove_all(dir);
-        test_reports::stop();
-        reporter.clear_last_code();
     }
 
     std::filesystem::path dir;

@@ -255,7 +255,7 @@ TEST_F(ParWriter, LociBeyondTheCountInUseAreNotFound)
 
 TEST_F(ParWriter, EarlierReportStopsTheWriterBeforeTheFileIsMade)
 {
-    reporter.report(3, "earlier");
+    reporter.report(report_code::bad_locus_entry, "earlier");
     locus_table t = affection_and_marker(0);
     std::string base = "run";
     std::vector<std::string> names{"AFF", "DXS1"};

@@ -123,7 +123,7 @@ TEST_F(PedigreeWriter, UnknownNamesAreAllReportedBeforeAnythingChanges)
 TEST_F(PedigreeWriter, EarlierReportStopsTheWriter)
 {
     auto p = load(trio);
-    reporter.report(3, "earlier");
+    reporter.report(report_code::bad_locus_entry, "earlier");
     EXPECT_EQ(write(*p, {"AFF"}, false), 0);
     EXPECT_EQ(read_file("out.ped"), "");
 }

@@ -108,9 +108,9 @@ TEST_F(PedPerson, RefusesBadLinesWithTheirMessages)
         {false, "1 x\n", "Bad PED file format"},
         {true, "1 3 1 2 4 5 6 1\n", "Bad PPD file format"},
         {true, "1 3 1 2 1  12\n", "Bad PPD file format"},
-        {false, "1 99999999999 0 0 1\n", "Bad PED file format: the number 99999999999 does not fit in 32 bits\n"},
+        {false, "1 99999999999 0 0 1\n", "in.txt:1: Bad PED file format: the number 99999999999 does not fit in 32 bits\n"},
         {true, "1 3 0 0 0 0 0 1 -2147483649\n",
-         "Bad PPD file format: the number -2147483649 does not fit in 32 bits\n"},
+         "in.txt:1: Bad PPD file format: the number -2147483649 does not fit in 32 bits\n"},
         {false, hundred + "  B\n", "Person 001007 has more than 100 phenotypes\n"},
         {true, "1 7 0 0 0 0 0 1 0" + hundred.substr(9) + "  B\n", "Person 001007 has more than 100 phenotypes\n"},
     };
@@ -123,7 +123,12 @@ TEST_F(PedPerson, RefusesBadLinesWithTheirMessages)
         std::unique_ptr<ped_person> p = r.ppd ? std::make_unique<ppd_person>() : std::make_unique<ped_person>();
         EXPECT_EQ(p->input(f), 0);
         EXPECT_EQ(reporter.last_code(), 2);
-        EXPECT_EQ(captured(), r.message);
+        // The refusals that name the file name it as it was opened.
+        std::string shown = captured();
+        const std::string folder = path("");
+        if (shown.compare(0, folder.size(), folder) == 0)
+            shown.erase(0, folder.size());
+        EXPECT_EQ(shown, r.message);
     }
 }
 

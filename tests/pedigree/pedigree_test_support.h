@@ -27,9 +27,9 @@ inline std::string& messages()
 
 class scratch : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&captured_messages>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&captured_messages>);
         messages().clear();
         dir_ = std::filesystem::temp_directory_path() /
                ("pedigree-test-" + std::to_string(::getpid()) + "-" +
@@ -39,8 +39,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(dir_);
-        test_reports::stop();
-        reporter.clear_last_code();
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string write_file(const std::string& name, const std::string& bytes) const

@@ -15,12 +15,11 @@ std::string captured;
 
 class ConversionSwitches : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&captured>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&captured>);
         captured.clear();
     }
-    void TearDown() override { test_reports::stop(); }
 };
 
 TEST_F(ConversionSwitches, LayoutAndBinaryLoci)

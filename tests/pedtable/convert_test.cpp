@@ -12,17 +12,16 @@
 #include "dbase/dbf_record.h"
 #include "dbase/dbf_table.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 namespace {
 
 class Convert : public ::testing::Test {
 protected:
+    test_reports::reporting quiet_;
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_off();
-        reporter.clear_last_code();
         dir = std::filesystem::temp_directory_path() /
               ("convert-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -31,7 +30,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(dir);
-        reporter.clear_last_code();
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     std::string write(const std::string& name, const std::string& text) const

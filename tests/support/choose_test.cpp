@@ -7,6 +7,7 @@
 
 #include "support/dcarray.h"
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "textui/scripted_toolkit.h"
 
 namespace {
@@ -44,24 +45,15 @@ void capture(const char* format, va_list args)
 
 class Choose : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{capture};
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_on();
-        reporter.set_callback(capture);
-        reporter.clear_last_code();
         messages.clear();
         codes.clear();
         for (const char* w : {"D1S80", "APOB", "HLA", "TF"})
             words.add(std::make_unique<word>(w));
         prompt = std::make_unique<scripted_window>(kit.input(), window_frame{0, 0, 79, 5}, 7, "");
         list = std::make_unique<scripted_window>(kit.input(), window_frame{0, 4, 30, 10}, 7, "Loci");
-    }
-    void TearDown() override
-    {
-        reporter.set_callback(nullptr);
-        reporter.print_off();
-        reporter.clear_last_code();
     }
     int32_t choose(int32_t current = 0, const char* empty_text = nullptr)
     {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 
 namespace {
@@ -53,13 +54,7 @@ void fill(dcarray& a, const std::string& letters)
 
 class DcArray : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        reporter.exit_off();
-        reporter.print_off();
-        reporter.clear_last_code();
-    }
-    void TearDown() override { reporter.clear_last_code(); }
+    test_reports::reporting quiet_;
 };
 
 TEST_F(DcArray, GrowsByTheSizeItWasMadeWith)

@@ -7,23 +7,21 @@
 #include <fstream>
 
 #include "support/error_reporter.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
 class FileHandle : public ::testing::Test {
 protected:
+    test_reports::reporting quiet_;
     void SetUp() override
     {
-        reporter.exit_off();
-        reporter.print_off();
-        reporter.clear_last_code();
         dir = std::filesystem::temp_directory_path() / ("fh-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override
     {
         std::filesystem::remove_all(dir);
-        reporter.clear_last_code();
     }
     std::string write(const std::string& name, const std::string& bytes)
     {

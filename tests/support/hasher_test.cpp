@@ -46,9 +46,9 @@ std::string captured;
 
 class Hasher : public ::testing::Test {
 protected:
+    test_reports::reporting reports_{test_reports::append_to<&captured>};
     void SetUp() override
     {
-        test_reports::start(test_reports::append_to<&captured>);
         captured.clear();
         dir = std::filesystem::temp_directory_path() / ("hasher-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -56,8 +56,6 @@ protected:
     void TearDown() override
     {
         std::filesystem::remove_all(dir);
-        test_reports::stop();
-        reporter.clear_last_code();
     }
     std::string write(const std::string& bytes)
     {

@@ -71,7 +71,7 @@ void note_oom(const char* operation)
 std::string reported;
 TEST(OutOfMemory, GoesToTheReporterUnlessReplaced)
 {
-    test_reports::start(test_reports::append_to<&reported>);
+    test_reports::reporting reports{test_reports::append_to<&reported>};
     out_of_memory("text_window::print()");
     EXPECT_EQ(reporter.last_code(), 8);
     EXPECT_EQ(reported, "Out of memory in text_window::print()");
@@ -82,9 +82,6 @@ TEST(OutOfMemory, GoesToTheReporterUnlessReplaced)
     EXPECT_EQ(oom_seen, std::vector<std::string>{"line_history::add()"});
     EXPECT_EQ(reporter.last_code(), 0);
     set_out_of_memory_handler(previous);
-    test_reports::stop();
-    reporter.print_off();
-    reporter.clear_last_code();
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Character classes of plain ASCII, as the C locale has them: the files
+// and names of the system are read the same whatever locale a user sets.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// White space as isspace sees it in the C locale (blank, \t \n \v \f \r),
+// looked up in one load instead of two compares.
+inline constexpr std::array<bool, 256> ascii_white_bytes = [] {
+    std::array<bool, 256> table{};
+    table[' '] = true;
+    for (int c = '\t'; c <= '\r'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    return table;
+}();
+
+inline bool is_white_space(char c)
+{
+    return ascii_white_bytes[static_cast<unsigned char>(c)];
+}
+
+// a to z become A to Z; every other byte stays.
+inline char ascii_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether two texts are equal when ASCII letter case is ignored.
+inline bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i]))
+            return false;
+    return true;
+}
+
+inline std::string ascii_upper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = ascii_upper(c);
+    return upper;
+}
