@@ -134,14 +134,20 @@ def programs_alone(folder, count, parallel):
         for name in ('datafile.dat', 'pedfile.dat'):
             shutil.copy(os.path.join(folder, name), d)
         dirs.append(d)
-    script = 'unknown </dev/null >/dev/null 2>&1 && mlink </dev/null >/dev/null 2>&1'
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     start = time.monotonic()
     if parallel:
-        for p in [subprocess.Popen(['sh', '-c', script], cwd=d) for d in dirs]:
+        first = [subprocess.Popen(['unknown'], cwd=d, **quiet) for d in dirs]
+        second = []
+        for p, d in zip(first, dirs):
+            p.wait()
+            second.append(subprocess.Popen(['mlink'], cwd=d, **quiet))
+        for p in second:
             p.wait()
     else:
         for d in dirs:
-            subprocess.run(['sh', '-c', script], cwd=d, check=True)
+            subprocess.run(['unknown'], cwd=d, check=True, **quiet)
+            subprocess.run(['mlink'], cwd=d, check=True, **quiet)
     return time.monotonic() - start
 
 
