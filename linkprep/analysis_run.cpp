@@ -226,11 +226,11 @@ run_outcome execute(const run_spec& spec, const fastlink_programs& programs, con
     return finish(true);
 }
 
-std::string joined(const std::vector<std::string>& names, std::size_t first, std::size_t count)
+std::string joined(const std::vector<std::string>& names)
 {
     std::string text;
-    for (std::size_t i = first; i < first + count; ++i)
-        text += (text.empty() ? "" : " ") + names[i];
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
     return text;
 }
 
@@ -365,7 +365,7 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
     }
     run_spec spec;
     spec.folder = folder_of(0);
-    spec.loci = joined(o.loci, 0, n);
+    spec.loci = joined(o.loci);
     spec.names = o.loci;
     std::string par;
     if (!make(spec, pedigree) || !par_of(spec, o.loci, par) ||
