@@ -86,6 +86,8 @@ int16_t record_form::read_layout(file_handle& layout)
         std::string line;
         while (layout.read_line(line))
             lines.push_back(line);
+        if (layout.read_failed())
+            return 0;
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, "Out of memory in record_form::read_layout()");
         return 0;

@@ -1,5 +1,6 @@
 #include "hetlod/answer_reader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -29,29 +30,66 @@ std::string shown(const std::string& word)
 }  // namespace
 
 answer_reader::answer_reader(std::FILE* stream, std::string source, long first_line)
-    : stream_(stream), source_(std::move(source)), line_(first_line), next_line_(first_line)
+    : stream_(stream), source_(std::move(source)), line_(first_line), next_line_(first_line),
+      // Only a file read from its start has a byte-order mark to pass over.
+      at_start_(ftello(stream) == 0)
 {
+}
+
+int answer_reader::next_char()
+{
+    const int c = std::getc(stream_);
+    // A CR LF pair is one line end, and so is a CR alone.
+    if (c == '\r' || (c == '\n' && !after_cr_))
+        ++next_line_;
+    after_cr_ = c == '\r';
+    return c;
 }
 
 answer_reader::status answer_reader::next_word()
 {
     if (!word_.empty())
         return status::ok;
-    int c;
-    while ((c = std::getc(stream_)) != EOF && is_blank(c)) {
-        if (c == '\n')
-            ++next_line_;
+    if (std::exchange(at_start_, false)) {
+        static constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+        std::size_t matched = 0;
+        int c = 0;
+        while (matched < sizeof mark && (c = std::getc(stream_)) == mark[matched])
+            ++matched;
+        // Not a mark: what was read begins the first word, none of it blank.
+        if (matched < sizeof mark) {
+            word_.assign(reinterpret_cast<const char*>(mark), matched);
+            if (c != EOF)
+                std::ungetc(c, stream_);
+        }
+    }
+    int c = 0;
+    if (word_.empty()) {
+        while ((c = next_char()) != EOF && is_blank(c)) {
+        }
+    } else {
+        c = next_char();
     }
     line_ = next_line_;
     while (c != EOF && !is_blank(c)) {
         word_.push_back(static_cast<char>(c));
-        c = std::getc(stream_);
+        c = next_char();
     }
-    if (c != EOF)
+    // A read error is no end of the input, and the word it cut is no answer.
+    if (c == EOF && std::ferror(stream_)) {
+        errno_ = errno != 0 ? errno : EIO;
+        word_.clear();
+        return status::read_error;
+    }
+    if (c != EOF) {
         std::ungetc(c, stream_);
-    if (!word_.empty())
-        return status::ok;
-    return std::ferror(stream_) ? status::read_error : status::end_of_input;
+        // It follows a word, so it counted as a line end of its own; read
+        // again, it must not count twice.
+        if (c == '\n' || c == '\r')
+            --next_line_;
+        after_cr_ = false;
+    }
+    return word_.empty() ? status::end_of_input : status::ok;
 }
 
 answer_reader::status answer_reader::convert(bool integer, long long& int_value,

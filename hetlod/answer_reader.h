@@ -2,7 +2,9 @@
 // Reads the answers of the dialogue: blank-delimited numbers, line breaks
 // counting as blanks, as " %d" and " %lf" would read them. A number ends
 // where its conversion stops, and the rest of the word is the start of the
-// next answer. A real must be finite.
+// next answer. A real must be finite. A carriage return alone ends a line as
+// a line feed does, and a UTF-8 byte-order mark at the start of a file is
+// passed over.
 
 #include <cstdio>
 #include <string>
@@ -20,6 +22,8 @@ public:
 
     // The word that failed to convert, as it is shown in a message.
     const std::string& found() const { return found_; }
+    // The system's error number after status::read_error.
+    int error_number() const { return errno_; }
     // The line of the last answer asked for.
     long line() const { return line_; }
     const std::string& source() const { return source_; }
@@ -29,6 +33,8 @@ private:
     // previous one is pending.
     status next_word();
     status convert(bool integer, long long& int_value, double& real_value);
+    // The next character; counts line ends.
+    int next_char();
 
     std::FILE* stream_;
     std::string source_;
@@ -36,4 +42,7 @@ private:
     long next_line_;
     std::string word_;
     std::string found_;
+    bool at_start_;
+    bool after_cr_ = false;
+    int errno_ = 0;
 };

@@ -13,15 +13,26 @@ bool is_blank(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// One whole line from the keyboard, of any length; the end of its input
-// gives an empty line.
+// One whole line from the keyboard, of any length, ended by a line feed,
+// a carriage return and line feed, or a carriage return alone; the end of
+// its input gives an empty line. A UTF-8 byte-order mark before the first
+// line is dropped.
 std::string read_keyboard_line(console& con)
 {
     std::string line;
     int c;
-    while ((c = std::getc(con.keyboard)) != EOF && c != '\n')
+    while ((c = std::getc(con.keyboard)) != EOF && c != '\n' && c != '\r')
         line.push_back(static_cast<char>(c));
-    if (c == '\n')
+    if (c == '\r') {
+        // A terminal passes a line on only with its line feed, so this
+        // never waits for the next key.
+        const int next = std::getc(con.keyboard);
+        if (next != '\n' && next != EOF)
+            std::ungetc(next, con.keyboard);
+    }
+    if (con.lines_read == 0 && line.starts_with("\xEF\xBB\xBF"))
+        line.erase(0, 3);
+    if (c == '\n' || c == '\r')
         ++con.lines_read;
     return line;
 }
@@ -136,8 +147,7 @@ read_outcome bad_answer(const answer_reader& answers, answer_reader::status got,
         return failed(3, format("%s:%ld: expected %s, found \"%s\"\n", where, line,
                                 expected.c_str(), answers.found().c_str()));
     case answer_reader::status::read_error:
-        return failed(3, format("%s:%ld: expected %s, but the input could not be read\n",
-                                where, line, expected.c_str()));
+        return failed(2, format("Could not read %s: %s\n", where, std::strerror(answers.error_number())));
     default:
         return failed(3, format("%s: expected %s, found the end of the input\n", where,
                                 expected.c_str()));

@@ -113,6 +113,8 @@ bool read_families(const std::string& records, family_set& set)
         if (first == nullptr)
             first = added;
     }
+    if (file.read_failed())
+        return false;
     if (set.families.empty())
         return reporter.fail(report_code::missing_item, "%s: no person records\n", records.c_str());
     number_families(set);

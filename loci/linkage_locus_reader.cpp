@@ -1,6 +1,8 @@
 #include "loci/linkage_locus_reader.h"
 
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "loci/locus.h"
 #include "loci/text_cursor.h"
@@ -18,8 +20,8 @@ constexpr int32_t max_factors = 21;
 // Reads the lines of one block; each step fails with the block's message.
 class block_reader {
 public:
-    block_reader(file_handle& file, bool sex_linked, locus& target)
-        : file_(file), sex_linked_(sex_linked), l_(target)
+    block_reader(file_handle& file, bool sex_linked, locus& target, std::string_view label)
+        : file_(file), sex_linked_(sex_linked), l_(target), label_(label)
     {
     }
     linkage_block read();
@@ -29,7 +31,8 @@ private:
     bool line();
     bool fail(report_code code, const char* message)
     {
-        reporter.report(code, "%s", message);
+        if (!refused_)
+            reporter.report(code, "%s", message);
         return false;
     }
     // The refusals beyond the classic messages name the file and the line
@@ -45,6 +48,8 @@ private:
                              file_.name_text(), static_cast<long long>(file_.lines_read()),
                              static_cast<int>(count), what);
     }
+    // Like " %lf", refusing an infinity or a NaN (code 5).
+    bool read_number(text_cursor& cursor, double& value);
     bool read_frequencies();
     void name_alleles();
     bool read_quantitative();
@@ -54,14 +59,32 @@ private:
     file_handle& file_;
     bool sex_linked_;
     locus& l_;
+    std::string_view label_;
     std::string line_;
+    bool refused_ = false;
 };
+
+bool block_reader::read_number(text_cursor& cursor, double& value)
+{
+    if (!cursor.read_double(value))
+        return false;
+    if (std::isfinite(value))
+        return true;
+    std::string_view text = cursor.last_number();
+    reporter.report(report_code::unsupported_locus, "%s:%lld: locus %.*s: the number %.*s is not finite\n", file_.name_text(),
+                    static_cast<long long>(file_.lines_read()), static_cast<int>(label_.size()), label_.data(),
+                    static_cast<int>(text.size()), text.data());
+    // The message is the refusal; the caller's own is not given.
+    refused_ = true;
+    return false;
+}
 
 bool block_reader::line()
 {
     if (file_.read_line(line_))
         return true;
-    reporter.report(report_code::input_ended, "Unexpected end of file reached");
+    if (!file_.read_failed())
+        reporter.report(report_code::input_ended, "Unexpected end of file reached");
     return false;
 }
 
@@ -71,7 +94,7 @@ linkage_block block_reader::read()
     int32_t type = 0, alleles = 0;
     for (;;) {
         if (!file_.read_line(line_))
-            return linkage_block::none_left;
+            return file_.read_failed() ? linkage_block::failed : linkage_block::none_left;
         text_cursor cursor(line_);
         if (cursor.read_int(type) && cursor.read_int(alleles))
             break;
@@ -115,7 +138,7 @@ bool block_reader::read_frequencies()
         return false;
     text_cursor cursor(line_);
     for (allele& a : l_.alleles().first(static_cast<std::size_t>(l_.allele_count)))
-        if (!cursor.read_double(a.frequency))
+        if (!read_number(cursor, a.frequency))
             return fail(report_code::missing_value, "Not enough allele freqs");
     return true;
 }
@@ -137,16 +160,18 @@ bool block_reader::read_quantitative()
         return false;
     text_cursor means(line_);
     double m0, m2, m1;
-    if (!means.read_double(m0) || !means.read_double(m2) || !means.read_double(m1))
+    if (!read_number(means, m0) || !read_number(means, m2) || !read_number(means, m1))
         return fail(report_code::missing_value, "Not enough means");
     l_.means = {m0, m1, m2};
     if (!line())
         return false;
-    if (!text_cursor(line_).read_double(l_.variance))
+    text_cursor variance(line_);
+    if (!read_number(variance, l_.variance))
         return fail(report_code::missing_value, "Missing variance");
     if (!line())
         return false;
-    if (!text_cursor(line_).read_double(l_.het_multiplier))
+    text_cursor multiplier(line_);
+    if (!read_number(multiplier, l_.het_multiplier))
         return fail(report_code::missing_value, "Missing variance multiplier");
     return true;
 }
@@ -169,13 +194,13 @@ bool block_reader::read_affection()
         if (!line())
             return false;
         text_cursor cursor(line_);
-        if (!cursor.read_double(row[0]) || !cursor.read_double(row[1]) || !cursor.read_double(row[2]))
+        if (!read_number(cursor, row[0]) || !read_number(cursor, row[1]) || !read_number(cursor, row[2]))
             return fail(report_code::missing_value, "Not enough penetrances");
         if (sex_linked_) {
             if (!line())
                 return false;
             text_cursor male_line(line_);
-            if (!male_line.read_double(male[0]) || !male_line.read_double(male[1]))
+            if (!read_number(male_line, male[0]) || !read_number(male_line, male[1]))
                 return fail(report_code::missing_value, "Not enough male penetrances");
         } else {
             male = {row[0], row[2]};
@@ -211,9 +236,9 @@ bool block_reader::read_binary_codes()
 
 } // namespace
 
-linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target)
+linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target, std::string_view label)
 {
-    return block_reader(file, sex_linked, target).read();
+    return block_reader(file, sex_linked, target, label).read();
 }
 
 int16_t read_linkage_locus(file_handle& file, bool sex_linked, locus& target)

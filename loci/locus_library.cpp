@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <new>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ private:
     bool parse_allele(allele& a);
     // Marks the entry failed; only its first fault is reported.
     bool first_failure() { return !std::exchange(failed_, true); }
+    // Fails the entry on an infinity or a NaN, the last number `cursor` read.
+    void check_finite(double value, const text_cursor& cursor);
 
     file_handle& file_;
     locus& l_;
@@ -141,12 +144,23 @@ void entry_reader::parse_header()
     }
 }
 
+void entry_reader::check_finite(double value, const text_cursor& cursor)
+{
+    if (std::isfinite(value) || !first_failure())
+        return;
+    std::string_view text = cursor.last_number();
+    reporter.report(report_code::bad_locus_entry, "%s:%lld: locus %s: the number %.*s is not finite\n", file_.name_text(),
+                    static_cast<long long>(file_.lines_read()), l_.locus_name.c_str(),
+                    static_cast<int>(text.size()), text.data());
+}
+
 bool entry_reader::parse_allele(allele& a)
 {
     text_cursor cursor(line_);
     double frequency;
     if (!cursor.read_double(frequency))
         return false;
+    check_finite(frequency, cursor);
     std::string_view name = cursor.read_word();
     std::string_view rest = without_line_feed(cursor.rest());
     rest = skip_blanks(rest).substr(0, max_allele_rest);
@@ -209,15 +223,21 @@ void entry_reader::read_means_and_variance()
         return;
     text_cursor means(line_);
     static constexpr int slot_order[3] = {0, 2, 1};
-    for (int slot : slot_order)
-        if (!means.read_double(l_.means[static_cast<std::size_t>(slot)]))
+    for (int slot : slot_order) {
+        double& mean = l_.means[static_cast<std::size_t>(slot)];
+        if (!means.read_double(mean))
             break;
+        check_finite(mean, means);
+    }
     if (!next_line())
         return;
     l_.het_multiplier = 1.0;
     text_cursor variance(line_);
-    if (variance.read_double(l_.variance))
-        variance.read_double(l_.het_multiplier);
+    if (variance.read_double(l_.variance)) {
+        check_finite(l_.variance, variance);
+        if (variance.read_double(l_.het_multiplier))
+            check_finite(l_.het_multiplier, variance);
+    }
 }
 
 void entry_reader::read_penetrances()
@@ -228,7 +248,7 @@ void entry_reader::read_penetrances()
         text_cursor cursor(line_);
         numbers = 0;
         while (numbers < wanted && cursor.read_double(v[numbers]))
-            ++numbers;
+            check_finite(v[numbers++], cursor);
         return numbers;
     };
     bool too_many = false;
@@ -298,7 +318,7 @@ int16_t locus::input(file_handle& file)
         read = 0;
     }
     shrink_copy(work_locus);
-    return read == 1 && reporter.last_code() == noted ? 1 : 0;
+    return read == 1 && reporter.last_code() == noted && !file.read_failed() ? 1 : 0;
 }
 
 int16_t locus::output(file_handle& file)

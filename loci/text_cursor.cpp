@@ -25,6 +25,7 @@ bool text_cursor::read_double(double& value)
     if (after == text_)
         return false;
     value = v;
+    last_number_ = {text_, static_cast<std::size_t>(after - text_)};
     text_ = after;
     return true;
 }

@@ -23,8 +23,11 @@ public:
     std::string_view read_word();
     // What is left, from the current position.
     std::string_view rest() const { return {text_, static_cast<std::size_t>(end_ - text_)}; }
+    // The text of the last number read, as written.
+    std::string_view last_number() const { return last_number_; }
 
 private:
     const char* text_;
     const char* end_;
+    std::string_view last_number_;
 };

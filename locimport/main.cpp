@@ -1,6 +1,7 @@
 // locimport infile outfile [start_num]: appends the loci of a LINKAGE
 // parameter file to a locus library.
 
+#include <csignal>
 #include <new>
 
 #include "loci/locus_import.h"
@@ -13,11 +14,14 @@ int main(int argc, char** argv)
         reporter.report(report_code::usage, "LOCIMPORT infile outfile [start_num]");
         return 0;
     }
+    // Past a file-size limit a write then fails and is reported, instead of
+    // ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     int32_t start_num = argc > 3 ? decimal_value(argv[3]) : 1;
     try {
-        convert_loci(argv[1], argv[2], start_num);
+        return convert_loci(argv[1], argv[2], start_num);
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, nullptr);
     }
-    return 0;
+    return 8;
 }

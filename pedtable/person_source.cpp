@@ -1,9 +1,11 @@
 #include "pedtable/person_source.h"
 
+#include <cstring>
 #include <new>
 #include <span>
 
 #include "pedtable/conversion_switches.h"
+#include "support/error_reporter.h"
 
 person_source::person_source(std::FILE* input, int16_t layout, std::string_view file_name)
     : reader_(input), format_(layout == layout_ppd ? ppd_format : ped_format), file_name_(file_name)
@@ -29,6 +31,9 @@ bool person_source::read()
         return true;
     if (status != ped_line_status::blank)
         report_ped_line(status, line_, format_, {file_name_, reader_.line_number()});
+    else if (reader_.failed())
+        reporter.report(report_code::file_error, "Could not read %.*s: %s\n", static_cast<int>(file_name_.size()),
+                        file_name_.data(), std::strerror(reader_.error_number()));
     return false;
 }
 

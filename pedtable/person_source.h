@@ -14,17 +14,18 @@
 
 class person_source {
 public:
-    // `file_name` names the input in messages; the source keeps a view of it.
+    // `file_name` names the input in messages, also of a read error; the
+    // source keeps a view of it.
     person_source(std::FILE* input, int16_t layout, std::string_view file_name = {});
 
     // Reads the next person; false at the end of the file or after a
-    // reported format error.
+    // reported format error or read error.
     bool read();
     // Back to the first person; false when the input cannot be read again.
     bool rewind() { return reader_.rewind(); }
     // The next line that read() would not skip, without a report: false at
-    // the end of the input. `is_person` tells a person from a line that
-    // read() would report. For sampling the input.
+    // the end of the input and after a read error. `is_person` tells a
+    // person from a line that read() would report. For sampling the input.
     bool next_quietly(bool& is_person);
     // Drops the next line: a sample that starts inside one.
     void skip_line();

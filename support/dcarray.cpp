@@ -151,7 +151,7 @@ int32_t dcarray::load(file_handle& file)
     for (;;) {
         std::unique_ptr<item> e = create_element();
         if (!e || e->input(file) == 0)
-            return count();
+            return file.read_failed() ? 0 : count();
         if (!add(std::move(e)))
             return count();
         if (reporter.last_code() != 0)

@@ -41,11 +41,12 @@ void hasher::build_index(item& element)
         reporter.report(report_code::out_of_memory, out_of_memory);
         return;
     }
-    if (fseeko(stream(), 0, SEEK_SET) != 0) {
+    if (!seek(0)) {
         reporter.report(report_code::file_error, "Cannot seek in file %s\n", name_text());
         return;
     }
     int64_t position = 0;
+    int64_t lines_before = 0;
     while (element.input(*this) != 0) {
         if (auto name = element.name()) {
             if (find(*name) != nullptr) {
@@ -54,7 +55,7 @@ void hasher::build_index(item& element)
                 return;
             }
             try {
-                (*index_)[static_cast<std::size_t>(bucket_of(*name))].push_back(entry{position, std::string(*name)});
+                (*index_)[static_cast<std::size_t>(bucket_of(*name))].push_back(entry{position, lines_before, std::string(*name)});
             } catch (const std::bad_alloc&) {
                 // The entries made so far stay the index, as after any early stop.
                 reporter.report(report_code::out_of_memory, out_of_memory);
@@ -70,6 +71,7 @@ void hasher::build_index(item& element)
         if (next == position)
             return;
         position = next;
+        lines_before = lines_read();
     }
 }
 
@@ -84,7 +86,7 @@ int16_t hasher::lookup(std::string_view name, item& element)
     const entry* e = find(name);
     if (e == nullptr)
         return 0;
-    if (fseeko(stream(), static_cast<off_t>(e->position), SEEK_SET) != 0)
+    if (!seek(e->position, e->lines_before))
         return 0;
     element.input(*this);
     return 1;

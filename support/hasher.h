@@ -38,6 +38,8 @@ public:
 private:
     struct entry {
         int64_t position;
+        // Lines before the position, for messages that name a line.
+        int64_t lines_before;
         std::string name;
     };
     using index = std::array<std::vector<entry>, bucket_count>;

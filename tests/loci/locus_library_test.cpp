@@ -346,6 +346,13 @@ TEST_F(LocusLibrary, EntriesTheRecordCannotHoldFailWithCodeThree)
         {"B1\n0.5 1 " + std::string(22, '1') + " comment\n0.5 2 01\n\nN2 after\n0.5 1\n\n",
          "Binary code of allele 1 of locus B1 is longer than 21 characters\n"},
         {too_many_classes, "Locus A1 has more than 20 liability classes\n"},
+        // Numbers that are not finite, wherever an entry holds numbers.
+        {"N1\n1e309 1\n0.5 2\n\nN2 after\n0.5 1\n\n", "library:2: locus N1: the number 1e309 is not finite\n"},
+        {"Q1 q\n0.5\n0.5\n1 inf 3\n1 1\n\nN2 after\n0.5 1\n\n", "library:4: locus Q1: the number inf is not finite\n"},
+        {"Q1 q\n0.5\n0.5\n1 2 3\nnan\n\nN2 after\n0.5 1\n\n", "library:5: locus Q1: the number nan is not finite\n"},
+        {"Q1 q\n0.5\n0.5\n1 2 3\n1 -inf\n\nN2 after\n0.5 1\n\n", "library:5: locus Q1: the number -inf is not finite\n"},
+        {"A1\n0.5\n0.5\n0 NAN 1\n\nN2 after\n0.5 1\n\n", "library:4: locus A1: the number NAN is not finite\n"},
+        {"A1\n0.5\n0.5\n0 0.5 1\ninf 1\n\nN2 after\n0.5 1\n\n", "library:5: locus A1: the number inf is not finite\n"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Writes the large inputs of hostile.cases into the folder given.
+"""Writes the large inputs of the case tables into the folder given.
 
 They are too big to keep in git or to spell out in a case table: lines of a
-megabyte for each program's reader.
+megabyte for each program's reader, and files of many repeated blocks.
 """
 
 import os
@@ -34,6 +34,9 @@ def main():
          b'\n0.5 0.5 ' + b'0.1 ' * (MEGABYTE // 4) + b'\n')
     # A file name of a megabyte typed at the input question, then a real one.
     save(folder, 'megabyte-name.txt', b'n' * MEGABYTE + b'\nanswers\nreport\n')
+    # A parameter file of 100 loci of one allele, each written as a 14-byte
+    # entry, to fill a library up to a file-size limit.
+    save(folder, 'locimport-100-loci.dat', b'100 0 0\n0\n1\n' + b'3 1\n1.0\n' * 100)
 
 
 if __name__ == '__main__':

@@ -9,7 +9,9 @@ folder.
 
   case TITLE            starts a case
   run WORD...           the command, split as a POSIX shell splits; a first
-                        word naming a program of the build is run from there
+                        word naming a program of the build is run from there;
+                        {bin} in a word stands for the folder of the build's
+                        programs (for a command such as sh -c "ulimit ...")
   stdin TEXT            standard input (default: /dev/null)
   stdin-file PATH
   file NAME TEXT        an input file in the case's scratch folder
@@ -17,7 +19,10 @@ folder.
   generated NAME FILE   a copy of a file that a fixture generator wrote into
                         the --generated folder (inputs too large for git)
   stdin-generated FILE  standard input from such a file
-  env NAME=VALUE        set in the program's environment
+  env NAME=VALUE        set in the program's environment; {bin} in VALUE
+                        stands for the folder of the built programs, which
+                        holds the read-failing library libfail_read_shim.so
+                        (see tests/support/fail_read_shim.cpp)
   stdout TEXT           expected standard output; repeated lines join
   stdout-file PATH      (both default to empty)
   stdout-any            standard output is not checked
@@ -192,14 +197,17 @@ def run_case(case, bin_dir, data_dir):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, 'wb') as f:
                 f.write(content)
-        argv = list(case.run)
+        argv = [word.replace('{bin}', bin_dir) for word in case.run]
         program = os.path.join(bin_dir, argv[0])
         if os.path.exists(program):
             argv[0] = program
         env = dict(os.environ)
         env.pop('LOCUSLIB', None)
         env['LINKAGE_TEST_DATA'] = data_dir
-        env.update(case.env)
+        env.update({k: v.replace('{bin}', bin_dir) for k, v in case.env.items()})
+        # A preloaded library comes before the sanitizers' runtime.
+        if 'LD_PRELOAD' in case.env and 'ASAN_OPTIONS' in env:
+            env['ASAN_OPTIONS'] += ':verify_asan_link_order=0'
         try:
             result = subprocess.run(
                 argv, cwd=scratch, env=env, start_new_session=True,

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/error_reporter.h"
 #include "tests/reporter_capture.h"
@@ -63,19 +66,71 @@ TEST_F(FileHandle, CloseDetachesStandardOutputWithoutClosingIt)
     EXPECT_NE(std::fflush(stdout), EOF);
 }
 
-TEST_F(FileHandle, ReadLineKeepsLongLinesWholeAndDropsCrBeforeLf)
+std::vector<std::string> lines_of(file_handle& f)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (f.read_line(line))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(FileHandle, ReadLineEndsLinesAtLfAtCrLfAndAtALoneCr)
 {
     std::string long_line(5000, 'x');
+    const struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {long_line + "\r\nlast", {long_line + "\n", "last"}},
+        {"ab\r\rc\n", {"ab\n", "\n", "c\n"}},
+        {"1 1\r1 2\r1 3\r", {"1 1\n", "1 2\n", "1 3\n"}},
+        {"a\r\n\rb", {"a\n", "\n", "b"}},
+        {"a\r", {"a\n"}},
+        {"a\n\r\n", {"a\n", "\n"}},
+    };
+    for (const auto& c : cases) {
+        file_handle f;
+        ASSERT_EQ(f.open(write("lines", c.bytes), "r"), 1);
+        EXPECT_EQ(lines_of(f), c.lines) << c.bytes.substr(0, 20);
+        EXPECT_FALSE(f.read_failed());
+        EXPECT_EQ(f.lines_read(), static_cast<int64_t>(c.lines.size()));
+    }
+}
+
+TEST_F(FileHandle, ReadLineDropsAByteOrderMarkAtTheStartOnly)
+{
+    const std::string mark = "\xEF\xBB\xBF";
     file_handle f;
-    ASSERT_EQ(f.open(write("lines", long_line + "\r\nab\r\rc\nlast"), "r"), 1);
+    ASSERT_EQ(f.open(write("bom", mark + "1 2\n" + mark + "3\n"), "r"), 1);
+    EXPECT_EQ(lines_of(f), (std::vector<std::string>{"1 2\n", mark + "3\n"}));
+    ASSERT_TRUE(f.seek(0));
     std::string line;
     ASSERT_TRUE(f.read_line(line));
-    EXPECT_EQ(line, long_line + "\n");
+    EXPECT_EQ(line, "1 2\n") << "and again after going back to the start";
+    ASSERT_TRUE(f.seek(4 + 3, 1));
     ASSERT_TRUE(f.read_line(line));
-    EXPECT_EQ(line, "ab\r\rc\n") << "only the CR right before the LF goes";
-    ASSERT_TRUE(f.read_line(line));
-    EXPECT_EQ(line, "last");
+    EXPECT_EQ(line, mark + "3\n");
+    EXPECT_EQ(f.lines_read(), 2);
+}
+
+TEST_F(FileHandle, AReadErrorIsReportedAndIsNoEndOfInput)
+{
+    file_handle f;
+    ASSERT_EQ(f.open(dir.string(), "r"), 1);
+    std::string line;
     EXPECT_FALSE(f.read_line(line));
+    EXPECT_TRUE(f.read_failed());
+    EXPECT_EQ(f.read_errno(), EISDIR);
+    EXPECT_EQ(reporter.last_code(), 2);
+    reporter.clear_last_code();
+    EXPECT_FALSE(f.read_line(line));
+    EXPECT_EQ(reporter.last_code(), 0) << "reported once";
+
+    ASSERT_EQ(f.open(write("fine", "a\n"), "r"), 1);
+    EXPECT_FALSE(f.read_failed());
+    EXPECT_EQ(lines_of(f), std::vector<std::string>{"a\n"});
+    EXPECT_FALSE(f.read_failed()) << "the end of a file is no failure";
 }
 
 TEST_F(FileHandle, PrintFormatsThroughTheStream)
