@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libncurses-dev
           fastlink python3-dbfread python3-dbf gdal-bin
-          clang libclang-rt-14-dev tmux groff dpkg-dev time)
+          clang libclang-rt-14-dev tmux groff dpkg-dev time
+          libplplot-dev plplot-driver-cairo librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "hetlod/analysis.h"
 #include "hetlod/dialogue.h"
@@ -13,11 +14,11 @@ namespace {
 test_data full_test(bool tables)
 {
     test_data d;
-    d.lod_count = 20;
     d.want_tables = tables;
+    std::vector<double> theta;
     for (int i = 0; i < 20; ++i)
-        d.theta[i] = 0.025 * i;
-    start_test(d);
+        theta.push_back(0.025 * i);
+    start_test(d, theta);
     double lods[max_lod_count];
     for (int f = 0; f < max_family_count; ++f) {
         lods_from_counts(f % 7, 20 + f, d, lods);

@@ -4,10 +4,7 @@
 
 namespace {
 
-constexpr double alpha_step = 0.05;
-constexpr double alpha_end = 0.01;
 constexpr double smallest_product = 1e-30;
-constexpr double no_lod = -99.0;
 // 2 ln 10 to five decimals: the printed chi-squares depend on this value.
 constexpr double chi_square_factor = 4.60517;
 
@@ -68,44 +65,63 @@ void find_h1(test_data& data, analysis_result& result)
     result.p_link = linkage_p_value(result.c_link);
 }
 
-// The α grid from 0.95 down to 0.05, by repeated subtraction so that α
-// carries the rounding of the subtractions; rows go to the lod table.
-void find_h2(const test_data& data, analysis_result& result, std::FILE* output)
+// The α = 1 row is the lod sums; then the α grid downwards, by repeated
+// subtraction so that α carries the rounding of the subtractions. Each row
+// ends with the 0 of θ = 0.5.
+lod_surface find_surface(const test_data& data, double alpha_step)
 {
     const int n = data.lod_count;
-    result.h2_lod = result.h1_lod;
-    result.h2_alpha = 1.0;
-    result.h2_index = result.h1_index;
-    if (data.want_tables) {
-        std::fputs("\n Lod table\n\n Alpha\n", output);
-        print_lod_row(output, 1.0, data.lod_sum.data(), n + 1);
-    }
-    double row[max_lod_count + 1];
+    lod_surface surface;
+    surface.alpha.push_back(1.0);
+    surface.lod.push_back(data.lod_sum);
+    std::vector<bool>& sums_count = surface.candidate.emplace_back(n);
+    for (int i = 0; i < n; ++i)
+        sums_count[i] = !data.excluded[i];
+    const double alpha_end = alpha_step / 5;
     double alpha = 1.0;
     while ((alpha -= alpha_step) > alpha_end) {
         const double q = 1.0 - alpha;
+        surface.alpha.push_back(alpha);
+        std::vector<double>& row = surface.lod.emplace_back(n + 1, 0.0);
+        std::vector<bool>& candidate = surface.candidate.emplace_back(n);
         for (int j = 0; j < n; ++j) {
-            bool candidate = false;
-            row[j] = h2_lod_at(data, j, alpha, q, candidate);
-            if (candidate && row[j] > result.h2_lod) {
-                result.h2_lod = row[j];
-                result.h2_alpha = alpha;
+            bool counts = false;
+            row[j] = h2_lod_at(data, j, alpha, q, counts);
+            candidate[j] = counts;
+        }
+    }
+    return surface;
+}
+
+// Row by row and θ by θ in the order entered, so that ties keep the first.
+void find_h2(const lod_surface& surface, int n, analysis_result& result)
+{
+    result.h2_lod = result.h1_lod;
+    result.h2_alpha = 1.0;
+    result.h2_index = result.h1_index;
+    for (std::size_t r = 1; r < surface.alpha.size(); ++r) {
+        for (int j = 0; j < n; ++j) {
+            if (surface.candidate[r][j] && surface.lod[r][j] > result.h2_lod) {
+                result.h2_lod = surface.lod[r][j];
+                result.h2_alpha = surface.alpha[r];
                 result.h2_index = j;
             }
         }
-        row[n] = 0.0;
-        if (data.want_tables)
-            print_lod_row(output, alpha, row, n + 1);
     }
-    if (data.want_tables) {
-        for (int j = 0; j <= n; ++j)
-            row[j] = 0.0;
-        print_lod_row(output, 0.0, row, n + 1);
-        std::fputs("\n        ", output);
-        for (int j = 0; j <= n; ++j)
-            std::fprintf(output, "%10.4lf", data.theta[j]);
-        std::fputs("\n                                        Theta\n", output);
-    }
+}
+
+void write_lod_table(const test_data& data, const lod_surface& surface, std::FILE* output)
+{
+    const int n = data.lod_count;
+    std::fputs("\n Lod table\n\n Alpha\n", output);
+    for (std::size_t r = 0; r < surface.alpha.size(); ++r)
+        print_lod_row(output, surface.alpha[r], surface.lod[r].data(), n + 1);
+    const std::vector<double> zeros(n + 1, 0.0);
+    print_lod_row(output, 0.0, zeros.data(), n + 1);
+    std::fputs("\n        ", output);
+    for (int j = 0; j <= n; ++j)
+        std::fprintf(output, "%10.4lf", data.theta[j]);
+    std::fputs("\n                                        Theta\n", output);
 }
 
 void find_chi_squares(const test_data& data, analysis_result& result)
@@ -125,6 +141,7 @@ void find_chi_squares(const test_data& data, analysis_result& result)
 void find_posteriors(const test_data& data, analysis_result& result)
 {
     const int j = result.h2_index;
+    result.posterior.resize(data.family_count);
     for (int f = 0; f < data.family_count; ++f) {
         if (j == data.lod_count)
             result.posterior[f] = posterior_of(result.h2_alpha, 1.0, 0.0);
@@ -157,14 +174,18 @@ void write_report(const test_data& data, const analysis_result& result, std::FIL
 
 }  // namespace
 
-analysis_result analyse_test(test_data& data, std::FILE* output)
+analysis_result analyse_test(test_data& data, std::FILE* output, double alpha_step)
 {
     analysis_result result;
     find_h1(data, result);
-    find_h2(data, result, output);
+    result.surface = find_surface(data, alpha_step);
+    find_h2(result.surface, data.lod_count, result);
+    if (output != nullptr && data.want_tables)
+        write_lod_table(data, result.surface, output);
     find_chi_squares(data, result);
     find_posteriors(data, result);
-    write_report(data, result, output);
+    if (output != nullptr)
+        write_report(data, result, output);
     return result;
 }
 

@@ -4,10 +4,26 @@
 // fixed α grid, the chi-square components and each family's posterior
 // probability of linkage, written as the report of the test.
 
-#include <array>
 #include <cstdio>
+#include <vector>
 
 #include "hetlod/test_data.h"
+
+// The dialogue's α grid: 0.95, 0.90, ..., 0.05 below α = 1.
+inline constexpr double default_alpha_step = 0.05;
+// The lod a table shows where there is none: an excluded θ at α = 1, or a
+// product of likelihoods below 1e-30.
+inline constexpr double no_lod = -99.0;
+
+// The lods over the grid: row 0 is α = 1 (the lod sums), then α from
+// 1 - step downwards. The α = 0 row, all zeros, is not stored. Column
+// lod_count is θ = 0.5, where every lod is 0.
+struct lod_surface {
+    std::vector<double> alpha;
+    std::vector<std::vector<double>> lod;
+    // False where the table shows no_lod: such a cell is never a maximum.
+    std::vector<std::vector<bool>> candidate;
+};
 
 struct analysis_result {
     double h1_lod = 0.0;
@@ -17,12 +33,15 @@ struct analysis_result {
     int h2_index = 0;
     double c_het = 0.0, c_link = 0.0, c_tot = 0.0;
     double p_het = 0.0, p_link = 0.0, p_tot = 0.0;
-    std::array<double, max_family_count> posterior{};
+    std::vector<double> posterior;
+    lod_surface surface;
 };
 
 // Analyses the test and writes its report (and the lod table when wanted)
-// to `output`. The excluded entries of data.lod_sum become -99.
-analysis_result analyse_test(test_data& data, std::FILE* output);
+// to `output`, unless that is null. The excluded entries of data.lod_sum become -99. The α grid
+// steps down from 1 by `alpha_step` while α stays above a fifth of a step.
+analysis_result analyse_test(test_data& data, std::FILE* output,
+                             double alpha_step = default_alpha_step);
 
 // Writes one row of the lod table: α, then `count` values, wrapping once
 // after the tenth.

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -186,7 +187,6 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
         return failed(1, "Number of lod scores too large\n");
     if (n < 0)
         return failed(1, "Number of lod scores must not be negative\n");
-    data.lod_count = static_cast<int>(n);
 
     std::fputs("\nLod tables desired? (1=Yes, 0=No) ---> ", screen);
     long long tables = 0;
@@ -194,13 +194,15 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
         return bad_answer(answers, got, "1 or 0 for the lod tables");
     data.want_tables = tables != 0;
 
-    std::fprintf(screen, "\nEnter %d rec. fr. values:\n", data.lod_count);
-    for (int i = 0; i < data.lod_count; ++i) {
-        if ((got = ask_real(answers, screen, data.theta[i])) != status::ok)
+    const int lod_count = static_cast<int>(n);
+    std::fprintf(screen, "\nEnter %d rec. fr. values:\n", lod_count);
+    std::vector<double> theta(static_cast<std::size_t>(lod_count));
+    for (int i = 0; i < lod_count; ++i) {
+        if ((got = ask_real(answers, screen, theta[i])) != status::ok)
             return bad_answer(answers, got,
-                              format("recombination fraction %d of %d", i + 1, data.lod_count));
+                              format("recombination fraction %d of %d", i + 1, lod_count));
     }
-    start_test(data);
+    start_test(data, std::move(theta));
 
     for (;;) {
         std::fputs("\nNew family? (2=yes, with no. of rec. and nonrec.;\n"

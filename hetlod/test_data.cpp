@@ -1,6 +1,7 @@
 #include "hetlod/test_data.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -30,27 +31,30 @@ void lods_from_counts(double r, double s, const test_data& data, double* lods)
 
 void enter_family(test_data& data, const double* lods)
 {
-    const int f = data.family_count++;
-    for (int i = 0; i < data.lod_count; ++i) {
-        data.lod_sum[i] += lods[i];
-        data.lod[f][i] = lods[i];
-        if (lods[i] < exclusion_lod) {
-            data.likelihood[f][i] = 0.0;
+    const int n = data.lod_count;
+    std::vector<double>& likelihood = data.likelihood.emplace_back(n);
+    std::vector<double>& kept = data.lod.emplace_back(lods, lods + n);
+    ++data.family_count;
+    for (int i = 0; i < n; ++i) {
+        data.lod_sum[i] += kept[i];
+        if (kept[i] < exclusion_lod) {
+            likelihood[i] = 0.0;
             data.excluded[i] = true;
         } else {
-            data.likelihood[f][i] = std::pow(10.0, lods[i]);
+            likelihood[i] = std::pow(10.0, kept[i]);
         }
     }
 }
 
-void start_test(test_data& data)
+void start_test(test_data& data, std::vector<double> theta)
 {
-    const int n = data.lod_count;
-    for (int i = 0; i < n; ++i) {
-        data.excluded[i] = false;
-        data.lod_sum[i] = 0.0;
-    }
-    data.theta[n] = 0.5;
-    data.lod_sum[n] = 0.0;
+    const int n = static_cast<int>(theta.size());
+    data.lod_count = n;
+    data.theta = std::move(theta);
+    data.theta.push_back(0.5);
+    data.excluded.assign(n, false);
+    data.lod_sum.assign(n + 1, 0.0);
     data.family_count = 0;
+    data.likelihood.clear();
+    data.lod.clear();
 }

@@ -2,8 +2,9 @@
 // The data of one homogeneity test: the recombination fractions and, family
 // by family, the likelihood ratios that the analysis maximises.
 
-#include <array>
+#include <vector>
 
+// The dialogue's capacity; batch mode takes whatever its tables hold.
 inline constexpr int max_lod_count = 20;
 inline constexpr int max_family_count = 50;
 
@@ -11,15 +12,16 @@ inline constexpr int max_family_count = 50;
 struct test_data {
     int lod_count = 0;
     bool want_tables = false;
-    std::array<double, max_lod_count + 1> theta{};
-    std::array<bool, max_lod_count> excluded{};
-    std::array<double, max_lod_count + 1> lod_sum{};
+    std::vector<double> theta;     // lod_count + 1 entries
+    std::vector<bool> excluded;    // lod_count entries
+    std::vector<double> lod_sum;   // lod_count + 1 entries
     int family_count = 0;
-    // 10^lod, or 0 when the lod is below -30. A lod above the double range
-    // of 10^lod (about 308) leaves +infinity here; the analysis then works
-    // from `lod`, so the infinity never reaches a result.
-    std::array<std::array<double, max_lod_count>, max_family_count> likelihood{};
-    std::array<std::array<double, max_lod_count>, max_family_count> lod{};
+    // 10^lod, or 0 when the lod is below -30, one row of lod_count per
+    // family. A lod above the double range of 10^lod (about 308) leaves
+    // +infinity here; the analysis then works from `lod`, so the infinity
+    // never reaches a result.
+    std::vector<std::vector<double>> likelihood;
+    std::vector<std::vector<double>> lod;
 };
 
 // The lods of a family with r recombinants and s non-recombinants at the
@@ -29,9 +31,9 @@ void lods_from_counts(double r, double s, const test_data& data, double* lods);
 
 // Enters the next family with its `lod_count` lods: adds them to the sums,
 // sets the likelihood ratios and marks the fractions that a lod below -30
-// excludes. The caller has checked that there is room for the family.
+// excludes.
 void enter_family(test_data& data, const double* lods);
 
-// Starts a test once `lod_count` and its fractions are in: clears the sums
+// Starts a test at the fractions `theta`: sets lod_count, clears the sums
 // and exclusions, appends θ = 0.5 and forgets the families.
-void start_test(test_data& data);
+void start_test(test_data& data, std::vector<double> theta);

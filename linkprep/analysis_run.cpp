@@ -83,13 +83,17 @@ bool write_text(const std::string& name, const std::string& text)
     return static_cast<bool>(out);
 }
 
-// The folder that holds the runs' folders, removed with all in it.
+// The folder that holds the runs' folders, removed with all in it. It is
+// made in the temporary directory ($TMPDIR), not beside the outputs: a
+// signal removes the outputs' work folder, one level deep, and nothing
+// of the runs should stay there.
 class work_area {
 public:
     work_area()
     {
-        char pattern[] = ".linkprep-runs-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
+        std::error_code failed;
+        std::string pattern = (std::filesystem::temp_directory_path(failed) / "linkprep-runs-XXXXXX").string();
+        if (!failed && mkdtemp(pattern.data()) != nullptr)
             path_ = pattern;
     }
     ~work_area()
@@ -446,7 +450,7 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
 
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const std::string& pedigree_file,
-                 const std::string& base, std::vector<std::string>& written)
+                 const std::string& base, std::vector<std::string>& written, std::string& summary)
 {
     work_area area;
     if (area.path().empty())
@@ -529,10 +533,10 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
                                 r + 1, total, results[r].loci.c_str(), results[r].failure.c_str());
     }
 
-    summary_input summary;
-    summary.base = base;
-    summary.kind = o.run_kind == analysis_kind::linkmap ? "LINKMAP" : "MLINK";
-    summary.families = families;
+    summary_input input;
+    input.base = base;
+    input.kind = o.run_kind == analysis_kind::linkmap ? "LINKMAP" : "MLINK";
+    input.families = families;
     bool all_ok = true;
     for (const run_result& r : results) {
         all_ok = all_ok && r.ok;
@@ -543,19 +547,18 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
                 return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
             written.push_back(leaf);
         }
-        summary.answer_files.push_back(leaf);
+        input.answer_files.push_back(leaf);
     }
-    summary.runs = std::move(results);
+    input.runs = std::move(results);
     const std::string table_leaf = base + ".lods.tsv";
     const std::string summary_leaf = base + ".summary.txt";
-    const std::string text = summary_text(summary);
-    if (!write_text(table_leaf, lod_table_text(summary.runs, families)))
+    const std::string text = summary_text(input);
+    if (!write_text(table_leaf, lod_table_text(input.runs, families)))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
     written.push_back(table_leaf);
     if (!write_text(summary_leaf, text))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", summary_leaf.c_str());
     written.push_back(summary_leaf);
-    if (!o.quiet)
-        std::fputs(text.c_str(), stdout);
+    summary = text;
     return all_ok ? 0 : failed_run_code;
 }

@@ -34,15 +34,21 @@ const char usage[] =
     "      --theta-stop R      MLINK's last fraction (0.4)\n"
     "      --ratio R           LINKMAP's recombination ratio (1.0)\n"
     "      --mlink             one MLINK run, also with more than two loci\n"
-    "      --script FORM       write an analysis script: setup (the default),\n"
-    "                          lsp or dos; may be repeated\n"
+    "      --script FORM       write an analysis script: setup (the default\n"
+    "                          without --linkage-files), lsp or dos; may be\n"
+    "                          repeated\n"
     "      --no-script         write no script\n"
     "      --program-dir DIR   folder of the LINKAGE programs in the scripts, and\n"
     "                          of fastlink's programs for --run (default: PATH)\n"
     "      --linkmap-option N  second number of the setup script's linkmap line (1)\n"
-    "      --no-key            do not write CONDENSE.KEY\n"
+    "      --no-key            do not write BASE.KEY nor add to CONDENSE.KEY\n"
     "      --linkage-files     also write datafile.dat and pedfile.dat, ready for\n"
-    "                          unknown and mlink\n"
+    "                          unknown and mlink; then no script is written\n"
+    "                          unless --script asks for one. The Unix scripts\n"
+    "                          remove pedfile.dat when they start, and both\n"
+    "                          files when they end (unless given nodelete); the\n"
+    "                          DOS script deletes both after each run (unless\n"
+    "                          given NODELETE)\n"
     "      --run               write the files as --linkage-files does, then run\n"
     "                          fastlink's unknown and mlink on them: one MLINK\n"
     "                          run with every named locus\n"
@@ -52,7 +58,8 @@ const char usage[] =
     "                          along the map of the others\n"
     "      --jobs N            with --run: at most N runs at once (default: the\n"
     "                          number of processors)\n"
-    "  -q, --quiet             with --run: do not print the summary\n"
+    "  -q, --quiet             print no summary of the files written, nor the\n"
+    "                          analysis summary of --run\n"
     "  -h, --help              show this text and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -63,11 +70,14 @@ const char usage[] =
     "  BASE.setup.sh, BASE.lsp.sh, BASE.BAT   the analysis scripts\n"
     "  BASE.FAM                the family key (number and family word), written\n"
     "                          when the family words are not all distinct numbers\n"
-    "  CONDENSE.KEY            the allele key of the condensed loci of this run,\n"
-    "                          next to the outputs; it replaces an older one\n"
+    "  BASE.KEY                the allele key of the loci this run condensed\n"
+    "  CONDENSE.KEY            next to the outputs: every run's keys, this run's\n"
+    "                          added at its end; older keys are never removed\n"
     "  datafile.dat, pedfile.dat   with --linkage-files or --run\n"
     "  BASE.lods.tsv, BASE.summary.txt, BASE.RUN.hetlod   with --run\n"
     "A run that fails writes none of them and leaves older files as they were.\n"
+    "On success a summary on standard output names the files, the number of\n"
+    "pedigrees and persons, the loci, the loop breakers and the added parents.\n"
     "\n"
     "The notes \"Adding ..., father of ...\" and \"Adding ..., mother of ...\" tell\n"
     "of parents added to a family; they do not end the run. Errors end it with\n"
@@ -334,7 +344,9 @@ parse_result parse_options(int argc, char** argv)
         o.linkage_files = true;
     if (o.theta_stop < o.theta_start)
         return bad("--theta-stop is below --theta-start");
-    if (!o.scripts_given && !o.no_scripts && o.ppd_layout)
+    // The scripts remove the files that --linkage-files writes, so those
+    // come without one unless it is asked for.
+    if (!o.scripts_given && !o.no_scripts && o.ppd_layout && !o.linkage_files)
         o.scripts.push_back(script_form::setup);
     // A scan needs no map: without its fractions the files of a run over all
     // the loci, which need them, are left out unless asked for.

@@ -37,6 +37,7 @@ struct linkprep_options {
     analysis_kind run_kind = analysis_kind::all_loci;
     // Runs at once; 0 means one per processor.
     int jobs = 0;
+    // No summary on standard output.
     bool quiet = false;
 };
 

@@ -1,7 +1,6 @@
 #include "linkprep/run_summary.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "hetlod/test_data.h"
 #include "linkprep/lod_table.h"
@@ -21,10 +20,6 @@ std::string format(const char* pattern, double a, double b)
     std::snprintf(text, sizeof text, pattern, a, b);
     return text;
 }
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct run_maximum {
     double total = 0.0;
@@ -101,9 +96,10 @@ void append_run(std::string& text, const summary_input& input, std::size_t index
     if (!input.answer_files[index].empty())
         text += "  hetlod answer file: " + input.answer_files[index] + "\n";
     else
-        text += "  no admixture test or hetlod answer file: " + std::to_string(run.points.size()) + " points and " +
-                std::to_string(run.lods.size()) + " families, and hetlod takes at most " +
-                std::to_string(max_lod_count) + " and " + std::to_string(max_family_count) + "\n";
+        text += "  no hetlod answer file: " + std::to_string(run.points.size()) + " points and " +
+                std::to_string(run.lods.size()) + " families, and hetlod's dialogue takes at most " +
+                std::to_string(max_lod_count) + " and " + std::to_string(max_family_count) +
+                "; hetlod reads the lod table instead\n";
 }
 
 } // namespace
@@ -114,22 +110,27 @@ bool fits_hetlod(const run_result& run)
            run.lods.size() <= static_cast<std::size_t>(max_family_count);
 }
 
+run_lods lods_of(const run_result& run, const std::vector<run_family>& families)
+{
+    run_lods lods;
+    lods.name = std::to_string(run.number);
+    lods.loci = run.loci;
+    lods.theta = run.points;
+    for (std::size_t f = 0; f < run.lods.size() && f < families.size(); ++f)
+        lods.families.push_back(families[f].word);
+    lods.lods = run.lods;
+    return lods;
+}
+
 std::optional<analysis_result> admixture_test(const run_result& run)
 {
-    if (!fits_hetlod(run))
+    if (!run.ok || run.points.empty())
         return std::nullopt;
-    auto data = std::make_unique<test_data>();
-    data->lod_count = static_cast<int>(run.points.size());
-    for (std::size_t p = 0; p < run.points.size(); ++p)
-        data->theta[p] = run.points[p];
-    start_test(*data);
-    for (const std::vector<double>& family : run.lods)
-        enter_family(*data, family.data());
-    // The analysis writes hetlod's report; the summary has its own lines.
-    std::unique_ptr<std::FILE, file_closer> sink(std::fopen("/dev/null", "w"));
-    if (!sink)
-        return std::nullopt;
-    return analyse_test(*data, sink.get());
+    run_lods lods;
+    lods.theta = run.points;
+    lods.lods = run.lods;
+    test_data data = test_of(lods, false);
+    return analyse_test(data, nullptr);
 }
 
 std::string hetlod_answers(const run_result& run)

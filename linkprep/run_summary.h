@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "hetlod/analysis.h"
+#include "hetlod/run_lods.h"
 #include "linkprep/run_result.h"
 
 // Whether hetlod's dialogue takes the run: at most 20 points and 50
 // families.
 bool fits_hetlod(const run_result& run);
 
-// The admixture test of a run that succeeded and fits hetlod's test.
+// The run as hetlod reads it from the lod table: named by its number, its
+// families by their words.
+run_lods lods_of(const run_result& run, const std::vector<run_family>& families);
+
+// The admixture test of a run that succeeded, as hetlod computes it.
 std::optional<analysis_result> admixture_test(const run_result& run);
 
 // The answers with which hetlod repeats the test: the number of points,

@@ -1,6 +1,7 @@
 #include "loci/pedigree_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -17,44 +18,51 @@ namespace {
 
 const char* const key_file_name = "CONDENSE.KEY";
 
-// The whole of a scratch stream, from its start.
-std::string contents(std::FILE* stream)
+// The recoding's log is kept in memory and joins the key only whole, so a
+// pedigree recoded before, or a recoding that failed, leaves no stray name.
+// Every write is checked: a key that lost lines would misread the codes.
+int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
 {
-    std::string text;
-    std::rewind(stream);
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        text.append(buffer, got);
-    return text;
+    const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slot)];
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&text, &size);
+    if (memory == nullptr)
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
+    int16_t done = 0;
+    bool logged = false;
+    {
+        file_handle log;
+        log.attach(memory, key_file_name);
+        done = recode_alleles(slot, l.allele_count, &log, pedigree);
+        logged = std::fflush(memory) == 0 && !std::ferror(memory);
+        // Closing the stream completes open_memstream's buffer.
+        log.close();
+    }
+    std::string lines = text != nullptr ? std::string(text, size) : std::string();
+    std::free(text);
+    if (!logged)
+        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
+    if (done && !lines.empty() &&
+        (key.print("%s, %s", l.locus_name.c_str(), lines.c_str()) < 0 || std::ferror(key.stream())))
+        return reporter.report(report_code::file_error, "Could not write %s\n", key.name_text());
+    return done;
 }
 
-// Recodes the locus's alleles within the pedigree's marriages. The key
-// takes "<name>, " only together with the lines of a recoding, so a
-// pedigree recoded before, or a recoding that failed, leaves no stray name.
-int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key)
+// Recodes the locus's alleles within the pedigree's marriages.
+int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key, file_handle* key)
 {
     const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slot)];
     if (!write_key)
         return recode_alleles(slot, l.allele_count, nullptr, pedigree);
-
-    file_handle key;
-    if (!key.open(key_file_name, "a"))
+    if (key != nullptr)
+        return condense_into(pedigree, slot, *key);
+    file_handle own;
+    if (!own.open(key_file_name, "a"))
         return 0;
-    file_handle log;
-    std::FILE* scratch = std::tmpfile();
-    if (scratch == nullptr)
-        return reporter.report(report_code::file_error, "Could not open a scratch file for %s\n", key_file_name);
-    log.attach(scratch, key_file_name);
-    int16_t done = recode_alleles(slot, l.allele_count, &log, pedigree);
-    std::string lines;
-    try {
-        lines = contents(scratch);
-    } catch (const std::bad_alloc&) {
-        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
-    }
-    if (done && !lines.empty())
-        key.print("%s, %s", l.locus_name.c_str(), lines.c_str());
+    int16_t done = condense_into(pedigree, slot, own);
+    if (std::fflush(own.stream()) != 0 || std::ferror(own.stream()))
+        return reporter.report(report_code::file_error, "Could not write %s\n", key_file_name);
     return done;
 }
 
@@ -98,6 +106,13 @@ int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& recor
 int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_number, file_handle& file,
                                std::span<const std::string> names, bool ppd_layout, bool write_key)
 {
+    return write_linkage_pedigree(pedigree, pedigree_number, file, names, ppd_layout, write_key, nullptr);
+}
+
+int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_number, file_handle& file,
+                               std::span<const std::string> names, bool ppd_layout, bool write_key,
+                               file_handle* key)
+{
     // Every name is looked up before the pedigree or the key is changed.
     std::vector<int16_t> slots;
     try {
@@ -125,7 +140,7 @@ int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_numbe
         if (!pedigree.loci.loci[static_cast<std::size_t>(slot)].condense || condensed[static_cast<std::size_t>(slot)])
             continue;
         condensed[static_cast<std::size_t>(slot)] = true;
-        if (!condense(pedigree, slot, write_key))
+        if (!condense(pedigree, slot, write_key, key))
             return 0;
     }
     if (reporter.last_code() != 0)

@@ -1,6 +1,7 @@
 #include "loci/phenotype_coder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <span>
 
@@ -64,9 +65,12 @@ int16_t code_numbered(const locus& l, std::string_view phenotype, const std::str
                                    std::string(phenotype).c_str());
         numbers[found++] = a + 1;
     }
+    // "%d %d" without a formatted-output call: one per person and locus.
     char text[32];
-    std::snprintf(text, sizeof text, "%d %d", numbers[0], found == 1 ? numbers[0] : numbers[1]);
-    result = {text, numbered_alleles};
+    char* end = std::to_chars(text, text + 15, numbers[0]).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, text + sizeof text, found == 1 ? numbers[0] : numbers[1]).ptr;
+    result = {std::string(text, end), numbered_alleles};
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "pedigree/ped_person.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -17,11 +18,16 @@ int32_t clamp32(int64_t v)
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-void append_number(std::string& out, const char* format, int32_t value)
+// "%<width>d" and then `after`, without a formatted-output call per number:
+// a pedigree file of a million persons has ten million of them.
+void append_number(std::string& out, std::size_t width, int32_t value, const char* after)
 {
-    char buffer[32];
-    int n = std::snprintf(buffer, sizeof buffer, format, value);
-    out.append(buffer, static_cast<std::size_t>(n));
+    char digits[16];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (n < width)
+        out.append(width - n, ' ');
+    out.append(digits, n);
+    out.append(after);
 }
 
 void write(file_handle& file, const std::string& bytes)
@@ -209,11 +215,11 @@ void ped_person::write_trailer(file_handle& file) const
 int16_t ped_person::output(file_handle& file)
 {
     std::string out;
-    append_number(out, "%2d  ", pedigree_number);
-    append_number(out, "%3d ", person_number);
-    append_number(out, "%3d ", father_number);
-    append_number(out, "%3d ", mother_number);
-    append_number(out, "%2d  ", sex == 'M' ? 1 : 2);
+    append_number(out, 2, pedigree_number, "  ");
+    append_number(out, 3, person_number, " ");
+    append_number(out, 3, father_number, " ");
+    append_number(out, 3, mother_number, " ");
+    append_number(out, 2, sex == 'M' ? 1 : 2, "  ");
     write(file, out);
     write_phenotypes(file);
     write_trailer(file);
@@ -223,12 +229,12 @@ int16_t ped_person::output(file_handle& file)
 int16_t ppd_person::output(file_handle& file)
 {
     std::string out;
-    append_number(out, "%2d  ", pedigree_number);
+    append_number(out, 2, pedigree_number, "  ");
     for (int32_t v : {person_number, father_number, mother_number, first_offspring, next_paternal_sibling,
                       next_maternal_sibling})
-        append_number(out, "%3d ", v);
-    append_number(out, "%2d ", sex == 'M' ? 1 : 2);
-    append_number(out, "%2d  ", proband);
+        append_number(out, 3, v, " ");
+    append_number(out, 2, sex == 'M' ? 1 : 2, " ");
+    append_number(out, 2, proband, "  ");
     write(file, out);
     write_phenotypes(file);
     write_trailer(file);

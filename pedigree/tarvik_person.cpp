@@ -1,5 +1,7 @@
 #include "pedigree/tarvik_person.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "support/ascii.h"
@@ -8,12 +10,13 @@
 
 namespace {
 
-// One "%N[^\n]" at `at`: false (and nothing stored) when the line ends there.
+// One "%N[^\n]" at `at` of a line whose line feed is cut off: false (and
+// nothing stored) when the line ends there.
 bool take_columns(std::string_view line, std::size_t& at, std::size_t width, std::string& field)
 {
-    std::size_t n = 0;
-    while (n < width && at + n < line.size() && line[at + n] != '\n')
-        ++n;
+    if (at >= line.size())
+        return false;
+    const std::size_t n = std::min(width, line.size() - at);
     if (n == 0)
         return false;
     field.assign(line.substr(at, n));
@@ -21,7 +24,7 @@ bool take_columns(std::string_view line, std::size_t& at, std::size_t width, std
     return true;
 }
 
-std::string first_word(std::string_view text)
+std::string_view first_word_of(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && is_white_space(text[i]))
@@ -29,7 +32,27 @@ std::string first_word(std::string_view text)
     std::size_t j = i;
     while (j < text.size() && !is_white_space(text[j]))
         ++j;
-    return std::string(text.substr(i, j - i));
+    return text.substr(i, j - i);
+}
+
+std::string first_word(std::string_view text)
+{
+    return std::string(first_word_of(text));
+}
+
+// The columns of a line with its line feed: up to the first NUL, and up to
+// the line feed; `length` is the first with the line feed, which decides
+// the marker entries a line reaches.
+std::string_view columns_of(std::string_view text, std::size_t& length)
+{
+    std::string_view line = text.substr(0, text.find('\0'));
+    length = line.size();
+    return line.substr(0, line.find('\n'));
+}
+
+std::string_view cut_columns(std::string_view line, std::size_t at, std::size_t width)
+{
+    return at >= line.size() ? std::string_view() : line.substr(at, width);
 }
 
 void read_marker(std::string_view line, std::size_t at, marker_entry& entry)
@@ -83,7 +106,17 @@ int16_t tarvik_person::input(file_handle& file)
     try {
         if (!file.read_line(buffer))
             return 0;
-        std::string_view line(buffer.c_str());
+    } catch (const std::bad_alloc&) {
+        return reporter.report(report_code::out_of_memory, "Out of memory in tarvik_person::input()");
+    }
+    return read(buffer);
+}
+
+int16_t tarvik_person::read(std::string_view text)
+{
+    try {
+        std::size_t length = 0;
+        const std::string_view line = columns_of(text, length);
 
         std::string* fields[] = {&family, &individual, &proband_status, &free_text,
                                  &short_text, &sex_code, &father_code, &mother_code};
@@ -94,7 +127,7 @@ int16_t tarvik_person::input(file_handle& file)
         for (std::size_t i = 0; i < max_markers; ++i) {
             markers[i] = marker_entry{};
             std::size_t start = fixed_part + marker_width * i;
-            if (line.size() < start)
+            if (length < start)
                 break;
             read_marker(line, start, markers[i]);
         }
@@ -113,4 +146,21 @@ int16_t tarvik_person::input(file_handle& file)
     // An empty sex code gives a blank, never a NUL character.
     sex = sex_code.empty() ? ' ' : sex_code[0];
     return 1;
+}
+
+tarvik_key tarvik_person::key_of(std::string_view text)
+{
+    std::size_t length = 0;
+    const std::string_view line = columns_of(text, length);
+    tarvik_key key;
+    key.family_word = first_word_of(cut_columns(line, 0, 8));
+    key.individual = first_word_of(cut_columns(line, 8, 4));
+    for (std::size_t i = 0; i < max_markers; ++i) {
+        const std::size_t start = fixed_part + marker_width * i;
+        if (length < start)
+            break;
+        std::string_view name = cut_columns(line, start, 4);
+        key.marker_names[i] = name.substr(0, name.find(' '));
+    }
+    return key;
 }

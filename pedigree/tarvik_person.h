@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pedigree/person.h"
 
@@ -16,6 +17,14 @@ struct marker_entry {
     std::string marker_name;
     // At most 8 characters; allele recoding makes it exactly 8.
     std::string marker_phenotype;
+};
+
+// What a file of many families needs to know of a line, read without
+// making a record: views into the line.
+struct tarvik_key {
+    std::string_view family_word;
+    std::string_view individual;
+    std::array<std::string_view, 20> marker_names;
 };
 
 class tarvik_person : public person {
@@ -46,7 +55,13 @@ public:
     // Reads one line; every line, a blank one too, gives one person. A line
     // that ends early fills only the fields it reaches.
     int16_t input(file_handle& file) override;
+    // The same from a line already read (its line feed, when kept, ends it).
+    int16_t read(std::string_view line);
 
     // The first word of `family` (empty when it holds none).
     std::string family_word() const;
+
+    // The family word, the individual code and the marker names that read()
+    // would give the line.
+    static tarvik_key key_of(std::string_view line);
 };

@@ -17,8 +17,9 @@ std::string hashed_dcarray::key_of(std::string_view name) const
 
 void hashed_dcarray::empty_index()
 {
-    for (auto& bucket : buckets_)
-        bucket.clear();
+    // Clearing a table that is empty already still wipes its bucket array.
+    if (!index_.empty())
+        index_.clear();
 }
 
 void hashed_dcarray::invalidate_index()
@@ -30,8 +31,7 @@ void hashed_dcarray::invalidate_index()
 
 bool hashed_dcarray::insert(int32_t index, std::string key)
 {
-    auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(key))];
-    return bucket.try_emplace(std::move(key), index).second;
+    return index_.try_emplace(std::move(key), index).second;
 }
 
 void hashed_dcarray::rebuild()
@@ -77,7 +77,6 @@ int32_t hashed_dcarray::find(std::string_view name)
     if (index_unusable_)
         return dcarray::find(name);
     std::string key = key_of(name);
-    const auto& bucket = buckets_[static_cast<std::size_t>(bucket_of(key))];
-    auto found = bucket.find(key);
-    return found == bucket.end() ? -1 : found->second;
+    auto found = index_.find(key);
+    return found == index_.end() ? -1 : found->second;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// A dcarray that also keeps a 256-bucket index of its elements' names.
+// A dcarray that also keeps an index of its elements' names.
 
-#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -34,10 +33,10 @@ private:
     void rebuild();
     void empty_index();
 
-    // Within a bucket the keys are hashed again, so that a pedigree of a
-    // million persons, whose keys crowd a few buckets, is still found in
-    // constant time.
-    std::array<std::unordered_map<std::string, int32_t>, 256> buckets_;
+    // One hash table of every key: the keys of a pedigree of a million
+    // persons crowd a few of the 256 buckets, and a small pedigree, made
+    // and let go once per family, should not pay for 256 tables.
+    std::unordered_map<std::string, int32_t> index_;
     int16_t index_stale_ = 1;
     int16_t index_unusable_ = 0;
 };

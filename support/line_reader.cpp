@@ -30,8 +30,10 @@ void line_reader::skip_byte_order_mark()
     at_start_ = false;
     while (end_ - begin_ < mark_size && !at_end_ && fill()) {
     }
-    if (end_ - begin_ >= mark_size && std::memcmp(block_.data() + begin_, byte_order_mark, mark_size) == 0)
+    if (end_ - begin_ >= mark_size && std::memcmp(block_.data() + begin_, byte_order_mark, mark_size) == 0) {
         begin_ += mark_size;
+        consumed_ += static_cast<int64_t>(mark_size);
+    }
 }
 
 bool line_reader::next(std::span<char>& line)
@@ -85,6 +87,7 @@ std::span<char> line_reader::take(std::size_t length, std::size_t ending)
 {
     std::span<char> line(block_.data() + begin_, length);
     begin_ += length;
+    consumed_ += static_cast<int64_t>(length);
     lf_ = lf_ != npos && lf_ >= length ? lf_ - length : npos;
     searched_ = after_taking(searched_, length);
     cr_searched_ = after_taking(cr_searched_, length);
@@ -123,6 +126,7 @@ bool line_reader::fill()
 bool line_reader::rewind()
 {
     begin_ = end_ = searched_ = cr_searched_ = 0;
+    consumed_ = 0;
     lf_ = npos;
     line_number_ = 0;
     at_end_ = false;

@@ -27,6 +27,10 @@ public:
     // Starts again at the start of the stream; false when the stream cannot
     // be positioned there, such as a pipe.
     bool rewind();
+    // Bytes of the stream taken by the lines returned so far, counted as
+    // they stand in the stream (a dropped carriage return included), from
+    // where the reader started or was last rewound.
+    int64_t consumed() const { return consumed_; }
     // The number of the line that next() gave last, from 1; 0 before the
     // first.
     std::int64_t line_number() const { return line_number_; }
@@ -57,6 +61,7 @@ private:
     bool at_end_ = false;
     bool at_start_ = false;
     int errno_ = 0;
+    int64_t consumed_ = 0;
     std::int64_t line_number_ = 0;
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);

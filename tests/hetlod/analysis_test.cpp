@@ -24,11 +24,8 @@ test_data make_test(const std::vector<double>& theta, const std::vector<family>&
                     bool want_tables = false)
 {
     test_data d;
-    d.lod_count = static_cast<int>(theta.size());
     d.want_tables = want_tables;
-    for (std::size_t i = 0; i < theta.size(); ++i)
-        d.theta[i] = theta[i];
-    start_test(d);
+    start_test(d, theta);
     for (const family& f : families) {
         double values[max_lod_count];
         if (f.lods.empty())

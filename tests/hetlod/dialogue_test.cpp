@@ -222,9 +222,7 @@ TEST(LodsFromCounts, FollowTheCountsAtEachTheta)
 TEST(EnterFamily, ALodBelowMinusThirtyExcludesItsThetaForTheWholeTest)
 {
     test_data d;
-    d.lod_count = 3;
-    d.theta = {0.0, 0.1, 0.2};
-    start_test(d);
+    start_test(d, {0.0, 0.1, 0.2});
     const double first[] = {-30.0, -30.0001, -std::numeric_limits<double>::infinity()};
     const double second[] = {1.0, 2.0, 3.0};
     enter_family(d, first);
@@ -240,8 +238,7 @@ TEST(EnterFamily, ALodBelowMinusThirtyExcludesItsThetaForTheWholeTest)
     EXPECT_EQ(d.likelihood[1][1], 100.0);
 
     // The next test starts afresh.
-    d.lod_count = 2;
-    start_test(d);
+    start_test(d, {0.0, 0.1});
     EXPECT_FALSE(d.excluded[1]);
     EXPECT_EQ(d.lod_sum[1], 0.0);
     EXPECT_EQ(d.lod_sum[2], 0.0);

@@ -77,15 +77,23 @@ rows "$dir/fam.lods.tsv" 1 >"$dir/run.lods"
 diff "$dir/hand.lods" "$dir/run.lods" || fail "--run's lods differ from those of the hand-written files"
 head -1 "$dir/fam.lods.tsv" | cmp -s - <(printf 'run\tloci\tfamily\tpedigree\ttheta\tlod\n') || fail "table header"
 grep -q $'^1\tAFF D1S1\tBAKER\t2\t0.000\t1.555159$' "$dir/fam.lods.tsv" || fail "no BAKER row at 0.000"
-cmp -s "$dir/out" "$dir/fam.summary.txt" || fail "the summary on standard output differs from fam.summary.txt"
+# Standard output: the files written, then the summary.
+grep -q '^Files written:.* .*fam.lods.tsv .*fam.summary.txt' "$dir/out" || fail "files written: $(cat "$dir/out")"
+tail -n "$(wc -l <"$dir/fam.summary.txt")" "$dir/out" | cmp -s - "$dir/fam.summary.txt" ||
+    fail "the summary on standard output differs from fam.summary.txt: $(cat "$dir/out")"
 same_as_hetlod fam 1
 
 # 21 points are more than hetlod's dialogue takes: no answer file, and the
-# summary says why.
+# summary says why; the test is still made, as hetlod makes it from the table.
 lp -q -l examples.dat -o many --run --theta-increment 0.02 examples.txt AFF D1S1 || fail "21 points: $(cat "$dir/err")"
 [[ ! -s $dir/out && ! -e $dir/many.1.hetlod && $(wc -l <"$dir/many.lods.tsv") -eq 64 ]] || fail "21 points"
-grep -qx '  no admixture test or hetlod answer file: 21 points and 3 families, and hetlod takes at most 20 and 50' \
+grep -qx "  no hetlod answer file: 21 points and 3 families, and hetlod's dialogue takes at most 20 and 50; hetlod reads the lod table instead" \
     "$dir/many.summary.txt" || fail "the summary does not name the run that does not fit: $(cat "$dir/many.summary.txt")"
+batch=$(cd "$dir" && setsid "$hetlod" many.lods.tsv </dev/null 2>&1) || fail "hetlod on many.lods.tsv: $batch"
+h2=$(awk '$1 == "H2" && $2 != "vs." { print $2, $3, $4 }' <<<"$batch")
+read -r lod alpha theta <<<"$h2"
+grep -qF "max HLOD $lod at alpha $alpha, theta $theta" "$dir/many.summary.txt" ||
+    fail "the summary differs from hetlod's batch report on the table ($h2)"
 
 # --- --two-point with three markers: three --linkage-files runs by hand,
 # and the same table and summary whatever the number of jobs.

@@ -12,6 +12,13 @@ dpkg -x "$deb" "$work/root"
 for program in pedtable locimport hetlod linkprep; do
   [ -x "$work/root/usr/bin/$program" ] || { echo "missing /usr/bin/$program in the package"; exit 1; }
 done
+depends=$(dpkg-deb -f "$deb" Depends)
+for dependency in libplplot plplot-driver-cairo; do
+  grep -q "$dependency" <<<"$depends" || { echo "the package does not depend on $dependency: $depends"; exit 1; }
+done
+printf '0.1 0.2\nA 1.5 0.5\n' >"$work/lods.txt"
+"$work/root/usr/bin/hetlod" --plot "$work/lods.png" "$work/lods.txt" </dev/null >/dev/null
+[ -s "$work/lods.png" ] || { echo "the packaged hetlod drew no plot"; exit 1; }
 "$work/root/usr/bin/pedtable" --version </dev/null
 "$work/root/usr/bin/linkprep" --version </dev/null
 for page in man1/pedtable.1 man1/locimport.1 man1/hetlod.1 man1/linkprep.1 man5/locuslib.5; do

@@ -139,3 +139,39 @@ TEST_F(TarvikPerson, AssignmentCopiesEveryField)
 }
 
 } // namespace
+
+namespace {
+
+// A file of many families is first read through key_of and then by read:
+// the two must agree on every line, or a family's records would be judged
+// by one reading and written by the other.
+TEST(TarvikKey, AgreesWithReadingTheRecord)
+{
+    const std::string full = fixed("FAM 1   ", " A1 ", "1", "M", "B 2 ", "  C3") + "AFF 2       D1S113      ";
+    const std::string lines[] = {
+        full + "\n",
+        full,
+        full.substr(0, 5),
+        full.substr(0, 10) + "\n",
+        full.substr(0, 76) + "\n",
+        full.substr(0, 78) + "\n",
+        full.substr(0, 88) + "\n",
+        full.substr(0, 90),
+        full.substr(0, 40) + std::string(1, '\0') + full.substr(41) + "\n",
+        "\n",
+        "",
+        fixed("", "", "", "", "", "") + "A B 12345678" + "\n",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        tarvik_person p;
+        ASSERT_EQ(p.read(line), 1);
+        const tarvik_key key = tarvik_person::key_of(line);
+        EXPECT_EQ(key.family_word, p.family_word());
+        EXPECT_EQ(key.individual, p.individual);
+        for (std::size_t i = 0; i < tarvik_person::max_markers; ++i)
+            EXPECT_EQ(key.marker_names[i], p.markers[i].marker_name) << "entry " << i;
+    }
+}
+
+} // namespace

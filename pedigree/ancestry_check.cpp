@@ -1,4 +1,4 @@
-#include "linkprep/ancestry_check.h"
+#include "pedigree/ancestry_check.h"
 
 #include <unordered_map>
 #include <vector>

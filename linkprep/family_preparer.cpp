@@ -1,0 +1,80 @@
+#include "linkprep/family_preparer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "linkprep/run_reporting.h"
+#include "loci/load_loci.h"
+#include "pedigree/ancestry_check.h"
+#include "pedigree/family_records.h"
+#include "pedigree/tarvik_pedigree.h"
+
+namespace {
+
+int16_t link(tarvik_pedigree& persons)
+{
+    persons.do_pointers();
+    if (first_error() != 0 || !persons.linked())
+        return static_cast<int16_t>(failure());
+    return 0;
+}
+
+// True when neither --library nor LOCUSLIB named the library and the one
+// looked for in its place cannot be opened.
+bool no_library_named(const std::string& library)
+{
+    const char* from_environment = std::getenv("LOCUSLIB");
+    if (!library.empty() || (from_environment != nullptr && *from_environment != '\0'))
+        return false;
+    std::FILE* f = std::fopen(locus_library_path(library).c_str(), "r");
+    if (f == nullptr)
+        return true;
+    std::fclose(f);
+    return false;
+}
+
+} // namespace
+
+family_preparer::family_preparer(const family_records& records, std::string library)
+    : records_(records), library_(std::move(library))
+{
+}
+
+int family_preparer::load_table()
+{
+    table_loaded_ = true;
+    std::vector<std::string> names;
+    for (const marker_entry& m : records_.first_record().markers)
+        names.push_back(m.marker_name);
+    load_loci(table_, names, library_);
+    if (first_error() != 0 && no_library_named(library_))
+        std::fputs("linkprep: name the locus library with --library FILE or the environment "
+                   "variable LOCUSLIB\n", stderr);
+    return first_error();
+}
+
+// Linking first, so that break_loops finds the pedigree linked and never
+// walks it before the ancestry has been checked.
+int family_preparer::prepare(tarvik_pedigree& persons)
+{
+    const std::size_t records = static_cast<std::size_t>(persons.count());
+    if (int code = link(persons))
+        return code;
+    const std::size_t linked = static_cast<std::size_t>(persons.count());
+    if (!check_ancestry(persons))
+        return failure();
+    if (persons.break_loops() == 0 || first_error() != 0)
+        return failure();
+    if (int code = link(persons))
+        return code;
+    if (!table_loaded_)
+        if (int code = load_table())
+            return code;
+    persons.loci = table_;
+    counts_.pedigrees += 1;
+    counts_.persons += static_cast<std::size_t>(persons.count());
+    counts_.added_parents += linked - records;
+    counts_.loop_breakers += static_cast<std::size_t>(persons.count()) - linked;
+    return 0;
+}

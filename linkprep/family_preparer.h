@@ -1,0 +1,44 @@
+#pragma once
+// One family made ready for the LINKAGE files: linked, checked for persons
+// among their own ancestors, its loops broken, linked again, and given the
+// locus table. The table is read from the library once per run, at the
+// first family, since every family carries the marker names of the file's
+// first record.
+
+#include <cstddef>
+#include <string>
+
+#include "loci/locus_table.h"
+
+class family_records;
+class tarvik_pedigree;
+
+struct family_counts {
+    std::size_t pedigrees = 0;
+    std::size_t persons = 0;
+    std::size_t loop_breakers = 0;
+    std::size_t added_parents = 0;
+};
+
+class family_preparer {
+public:
+    // `library` as given on the command line (empty: LOCUSLIB or LOCUSDAT.DAT).
+    family_preparer(const family_records& records, std::string library);
+
+    // 0, or the code to end the run with after a report.
+    int prepare(tarvik_pedigree& persons);
+
+    // The table of the families prepared so far; empty before the first.
+    const locus_table& table() const { return table_; }
+    const family_counts& counts() const { return counts_; }
+    void reset_counts() { counts_ = {}; }
+
+private:
+    int load_table();
+
+    const family_records& records_;
+    std::string library_;
+    bool table_loaded_ = false;
+    locus_table table_;
+    family_counts counts_;
+};

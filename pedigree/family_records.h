@@ -1,0 +1,87 @@
+#pragma once
+// A file of fixed-column person records holding many families, read one
+// family at a time. Opening reads the file once and keeps, per family, its
+// word and where its records stand; a family's records may be spread
+// through the file, and families keep the order of their first record.
+// Loading a family then reads just its records into a fresh pedigree, so
+// memory holds one family and a few numbers per record, not the file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pedigree/tarvik_pedigree.h"
+#include "support/file_handle.h"
+
+class family_records {
+public:
+    family_records();
+    ~family_records();
+    family_records(const family_records&) = delete;
+    family_records& operator=(const family_records&) = delete;
+
+    // Reads RECORDS through once. Blank lines are skipped. Every record must
+    // name a family and an individual, hold no tab and carry the marker
+    // names of the first record in the same entries. Reports name the file
+    // and the line (code 2); false after one, or when the file cannot be
+    // opened or read.
+    bool open(const std::string& records);
+
+    std::size_t family_count() const { return families_.size(); }
+    std::size_t record_count() const { return record_count_; }
+    const std::string& word(std::size_t family) const { return families_[family].word; }
+    // The LINKAGE pedigree number of every person of the family.
+    int32_t number(std::size_t family) const { return families_[family].number; }
+    // True when the numbers are the family words themselves; otherwise
+    // they count the families 1, 2, ... and need the key file.
+    bool numbers_from_words() const { return numbers_from_words_; }
+    // The first record of the file, whose marker names every family shares.
+    const tarvik_person& first_record() const { return first_; }
+
+    // The family's records, in file order, in a new pedigree named by its
+    // word. A person named twice in a family is reported with both lines
+    // (code 2); none then, as when the file cannot be read again.
+    std::unique_ptr<tarvik_pedigree> load(std::size_t family);
+
+    // True when every line read so far rather looks like a PED or PPD line:
+    // at least five words, the first five whole numbers, and nothing in the
+    // marker columns.
+    bool looks_like_ped_lines() const { return lines_seen_ && ped_like_; }
+
+    // The family key: one "%d %s\n" line per family, number and word.
+    std::string family_key_text() const;
+
+private:
+    struct place {
+        int64_t offset;
+        uint32_t length;
+        int32_t line;
+    };
+    struct family {
+        std::string word;
+        int32_t number = 0;
+        std::vector<place> records;
+    };
+
+    bool check_record(std::string_view line, int32_t line_number, tarvik_key& key);
+    bool read_bytes(int64_t offset, std::size_t length);
+    bool report_person_named_twice(const tarvik_pedigree& persons, const std::vector<place>& places) const;
+    void number_families();
+
+    std::string name_;
+    file_handle file_;
+    int descriptor_ = -1;
+    // Input that cannot be read twice (a pipe) is kept whole instead.
+    bool kept_ = false;
+    std::string kept_text_;
+    std::vector<family> families_;
+    std::size_t record_count_ = 0;
+    bool numbers_from_words_ = true;
+    tarvik_person first_;
+    bool have_first_ = false;
+    bool lines_seen_ = false;
+    bool ped_like_ = true;
+    std::string buffer_;
+};
