@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "hetlod/plot/lod_plot.h"
 #include "linkprep/fastlink_output.h"
 #include "linkprep/linkage_files.h"
 #include "linkprep/lod_table.h"
@@ -450,7 +451,8 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
 
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const std::string& pedigree_file,
-                 const std::string& base, std::vector<std::string>& written, std::string& summary)
+                 const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
+                 std::string& summary)
 {
     work_area area;
     if (area.path().empty())
@@ -552,7 +554,25 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     input.runs = std::move(results);
     const std::string table_leaf = base + ".lods.tsv";
     const std::string summary_leaf = base + ".summary.txt";
-    const std::string text = summary_text(input);
+    std::string text = summary_text(input);
+    if (!plot_path.empty()) {
+        std::vector<run_lods> drawn;
+        for (const run_result& r : input.runs)
+            if (r.ok)
+                drawn.push_back(lods_of(r, families));
+        if (drawn.empty()) {
+            text += "\nNo plot: no run succeeded.\n";
+        } else {
+            const plot_outcome plotted = plot_runs(drawn, plot_path);
+            if (!plotted.ok)
+                return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
+                                               o.plot.c_str(), plotted.message.c_str());
+            text += "\nPlot, a page per run that succeeded:";
+            for (const std::string& page : plot_files(o.plot, drawn.size()))
+                text += " " + page;
+            text += "\n";
+        }
+    }
     if (!write_text(table_leaf, lod_table_text(input.runs, families)))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
     written.push_back(table_leaf);

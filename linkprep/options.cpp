@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "hetlod/plot/lod_plot.h"
 #include "support/file_names.h"
 
 namespace {
@@ -58,6 +59,8 @@ const char usage[] =
     "                          along the map of the others\n"
     "      --jobs N            with --run: at most N runs at once (default: the\n"
     "                          number of processors)\n"
+    "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
+    "                          the extension (.svg, .png, .pdf) picks the format\n"
     "  -q, --quiet             print no summary of the files written, nor the\n"
     "                          analysis summary of --run\n"
     "  -h, --help              show this text and exit\n"
@@ -87,7 +90,7 @@ const char usage[] =
 
 enum long_only { layout = 256, thetas, theta_start, theta_increment, theta_stop, ratio, mlink, script,
                  no_script, program_dir, linkmap_option, no_key, linkage_files, run, two_point,
-                 linkmap_runs, jobs };
+                 linkmap_runs, jobs, plot };
 
 const option long_options[] = {
     {"library", required_argument, nullptr, 'l'},
@@ -109,6 +112,7 @@ const option long_options[] = {
     {"two-point", no_argument, nullptr, two_point},
     {"linkmap", no_argument, nullptr, linkmap_runs},
     {"jobs", required_argument, nullptr, jobs},
+    {"plot", required_argument, nullptr, plot},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -305,6 +309,11 @@ parse_result parse_options(int argc, char** argv)
             o.jobs = static_cast<int>(n);
             break;
         }
+        case plot:
+            if (!plot_format_of(optarg))
+                return bad(std::string("--plot needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
+            o.plot = optarg;
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -333,8 +342,11 @@ parse_result parse_options(int argc, char** argv)
     if (!o.ppd_layout && o.linkage_files)
         return bad("unknown and mlink read a pointer-layout (PPD) pedigree file; "
                    "--linkage-files cannot be used with --layout ped");
-    if (!o.run && (o.run_kind != analysis_kind::all_loci || o.jobs != 0))
-        return bad(std::string(o.jobs != 0 ? "--jobs" : o.run_kind == analysis_kind::linkmap ? "--linkmap" : "--two-point") +
+    if (!o.run && (o.run_kind != analysis_kind::all_loci || o.jobs != 0 || !o.plot.empty()))
+        return bad(std::string(o.jobs != 0                              ? "--jobs"
+                               : !o.plot.empty()                        ? "--plot"
+                               : o.run_kind == analysis_kind::linkmap ? "--linkmap"
+                                                                        : "--two-point") +
                    " needs --run");
     if (!o.ppd_layout && o.run)
         return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");

@@ -37,6 +37,8 @@ struct linkprep_options {
     analysis_kind run_kind = analysis_kind::all_loci;
     // Runs at once; 0 means one per processor.
     int jobs = 0;
+    // With --run: the file of the plot pages, .svg, .png or .pdf.
+    std::string plot;
     // No summary on standard output.
     bool quiet = false;
 };

@@ -1,6 +1,7 @@
 #include "linkprep/run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,13 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     }
     std::string analysis_summary;
     extra_outputs analysis;
+    std::error_code unresolved;
+    const std::string plot_path = o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
     if (o.run)
         analysis = [&](std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base, leaves,
-                                analysis_summary);
+            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base, plot_path,
+                                leaves, analysis_summary);
         };
     written_outputs written;
     const int code = write_outputs(o, records, preparer, written, analysis);

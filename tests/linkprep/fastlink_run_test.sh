@@ -116,6 +116,19 @@ lp -l loci.dat -o scan --run --two-point --jobs 3 families.txt AFF D1S1 D1S2 D1S
 cmp "$dir/one.tsv" "$dir/scan.lods.tsv" || fail "the table depends on --jobs"
 cmp "$dir/one.txt" "$dir/scan.summary.txt" || fail "the summary depends on --jobs"
 
+# --plot: hetlod's pages, one file per run for SVG, each naming its run.
+lp -q -l loci.dat -o scan --run --two-point --plot pages.svg families.txt AFF D1S1 D1S2 D1S3 || fail "--plot: $(cat "$dir/err")"
+for k in 1 2 3; do
+    # The page parses as XML, and a text of it is the run's title.
+    /usr/bin/python3 -c '
+import sys, xml.etree.ElementTree as tree
+texts = ["".join(e.itertext()).strip() for e in tree.parse(sys.argv[1]).getroot().iter("{http://www.w3.org/2000/svg}text")]
+sys.exit(0 if sys.argv[2] in texts else "no title %r in %r" % (sys.argv[2], texts))' "$dir/pages-$k.svg" "$k (AFF D1S$k)" ||
+        fail "pages-$k.svg is no page of run $k"
+done
+grep -qx 'Plot, a page per run that succeeded: pages-1.svg pages-2.svg pages-3.svg' "$dir/scan.summary.txt" ||
+    fail "the summary does not name the plot pages"
+
 # --- --linkmap with two loci: the location scores at MLINK's grid points
 # are MLINK's lods, within the rounding of the printed likelihoods.
 dir=$(folder linkmap)
