@@ -225,21 +225,25 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
         }
     }
     for (script_form form : o.scripts) {
-        std::string script = script_file_name(names.base, form);
-        written.push_back(script);
+        // The script names the data files by the base as given, directory
+        // and all, so that it runs from the folder linkprep was run in; the
+        // file itself goes into the work folder.
+        std::string script = script_file_name(o.output, form);
+        const std::string staged = script_file_name(names.base, form);
+        written.push_back(staged);
         const auto n = static_cast<int16_t>(o.loci.size());
         int16_t ok = 0;
         switch (form) {
         case script_form::dos:
-            ok = write_dos_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only);
+            ok = write_dos_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only, staged);
             break;
         case script_form::lsp:
             ok = write_lsp_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only,
-                                  o.linkmap_option);
+                                  o.linkmap_option, staged);
             break;
         case script_form::setup:
             ok = write_setup_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only,
-                                    o.linkmap_option);
+                                    o.linkmap_option, staged);
             break;
         }
         if (ok != 1 || first_error() != 0)

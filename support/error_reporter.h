@@ -94,7 +94,7 @@ public:
     // ends the program.
     int16_t note(report_code code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    void set_callback(message_callback callback) { callback_ = callback; }
+    void set_callback(message_callback handler) { callback_ = handler; }
     message_callback callback() const { return callback_; }
     int16_t last_code() const { return last_code_; }
     void clear_last_code() { last_code_ = 0; }
