@@ -1,8 +1,10 @@
 #include "pedtable/block_conversion.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
+#include "pedtable/table_records.h"
 #include "support/error_reporter.h"
 
 namespace {
@@ -33,18 +35,36 @@ bool next_line(std::span<char> text, std::size_t& at, std::span<char>& line)
     return true;
 }
 
-void take_person(const ped_line& person, const block_recipe& recipe, converted_block& out)
+// Hears what filling a record meets, for the block's person `person`.
+struct block_observer {
+    converted_block& out;
+    std::array<uint8_t, record_columns::fixed_columns + max_loci> dropped_before{};
+
+    void dropped(std::size_t column)
+    {
+        if (!dropped_before[column]) {
+            dropped_before[column] = 1;
+            out.drops.push_back({out.persons, column});
+        }
+    }
+    void sex_code(char code, std::string_view id) { out.sexes.take(code, id); }
+};
+
+bool fill(const ped_line& person, dbf_record& record, const block_recipe& recipe, block_observer& seen,
+          converted_block& out)
 {
-    out.plan.take(person);
-    if (out.fitting == out.persons && recipe.limit.holds(out.plan))
-        ++out.fitting;
-    ++out.persons;
+    if (!fill_person_record(record, *recipe.columns, person, *recipe.binary, out.code, seen))
+        return false;
+    const std::span<const char> bytes = record.bytes();
+    std::memcpy(out.records.extend(bytes.size()), bytes.data(), bytes.size());
+    ++out.fitting;
+    return true;
 }
 
 void convert_lines(std::span<char> text, const block_recipe& recipe, dbf_record* record, ped_line& person,
                    converted_block& out)
 {
-    const std::size_t record_size = record != nullptr ? record->bytes().size() : 0;
+    block_observer seen{out};
     std::size_t at = 0;
     std::span<char> line;
     while (next_line(text, at, line)) {
@@ -58,16 +78,16 @@ void convert_lines(std::span<char> text, const block_recipe& recipe, dbf_record*
             out.line = person;
             return;
         }
-        bool converted = record != nullptr ? fill_person_record(*record, *recipe.columns, person, *recipe.binary, out.code)
-                                           : check_binary_codes(person, *recipe.binary, out.code);
-        if (!converted) {
+        out.plan.take(person);
+        // Records while every person so far fits; then checks only.
+        const bool filling = record != nullptr && out.fitting == out.persons && recipe.limit.holds(out.plan);
+        if (filling ? !fill(person, *record, recipe, seen, out)
+                    : !check_binary_codes(person, *recipe.binary, out.code)) {
             out.failed = converted_block::failure::binary_code;
             out.person_id.assign(person.id.text());
             return;
         }
-        if (record != nullptr)
-            std::memcpy(out.records.extend(record_size), record->bytes().data(), record_size);
-        take_person(person, recipe, out);
+        ++out.persons;
     }
 }
 
@@ -77,13 +97,17 @@ void convert_block(std::span<char> text, int read_error, const block_recipe& rec
                    ped_line& person, converted_block& out)
 {
     out.records.clear();
+    out.beyond_ascii = false;
     out.lines = 0;
     out.persons = 0;
     out.fitting = 0;
     out.plan = table_plan{};
+    out.drops.clear();
+    out.sexes.restart();
     out.failed = converted_block::failure::none;
     try {
         convert_lines(text, recipe, record, person, out);
+        out.beyond_ascii = table_records::any_beyond_ascii(out.records.bytes());
         if (out.failed == converted_block::failure::none && read_error != 0) {
             out.failed = converted_block::failure::read;
             out.read_error = read_error;

@@ -8,11 +8,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbase/dbf_record.h"
 #include "pedigree/ped_line.h"
 #include "pedtable/block_reader.h"
 #include "pedtable/person_record.h"
+#include "pedtable/run_warnings.h"
 #include "pedtable/table_plan.h"
 
 // What every block of one pass is converted with.
@@ -22,16 +25,24 @@ struct block_recipe {
     // The records' layout; none when the pass only checks the persons.
     const record_columns* columns = nullptr;
     const dbf_record* blank_record = nullptr;
-    // The columns the records are laid out for: `fitting` counts the
-    // persons before the first that needs wider ones.
+    // The columns the records are laid out for. From the first person that
+    // needs wider ones on, the persons are only checked, as the one pass
+    // does once its guess of the columns fails.
     table_plan limit{255, ped_line::max_phenotypes};
 };
 
 struct converted_block {
     enum class failure : uint8_t { none, line, binary_code, read, memory };
+    // A value of a person that the table has no field for.
+    struct drop {
+        int32_t person;
+        std::size_t column;
+    };
 
-    // The records of the persons before the failure, one after another.
+    // The records of the first `fitting` persons, one after another, and
+    // whether a byte of them lies beyond ASCII.
     byte_buffer records;
+    bool beyond_ascii = false;
     // Lines read, the failing one included.
     int64_t lines = 0;
     // Persons taken before the failure, and how many of them fit the limit
@@ -40,6 +51,10 @@ struct converted_block {
     int32_t fitting = 0;
     // The columns these persons need.
     table_plan plan;
+    // What filling the records met: the first drop of each column in this
+    // block, in the order met, and the sex codes.
+    std::vector<drop> drops;
+    sex_code_tally sexes;
 
     failure failed = failure::none;
     // For failure::line: the line's status and the line as taken apart

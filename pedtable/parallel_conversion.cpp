@@ -1,6 +1,7 @@
 #include "pedtable/parallel_conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "pedtable/block_conversion.h"
 #include "pedtable/block_reader.h"
 #include "pedtable/conversion_switches.h"
+#include "pedtable/run_warnings.h"
+#include "pedtable/table_records.h"
 
 namespace {
 
@@ -285,7 +288,37 @@ parallel_conversion::parallel_conversion(std::FILE* input, std::string input_nam
 {
 }
 
-parallel_conversion::outcome parallel_conversion::fill(dbf_table& table)
+namespace {
+
+// Writes the first `count` records of the block, and tells `missing` of
+// each dropped value right before the record of its person, as the one
+// pass does. False when a write failed, with errno set.
+bool put_block(const converted_block& b, int32_t count, std::size_t size, table_records& records,
+               missing_fields& missing)
+{
+    const std::span<const char> bytes = b.records.bytes();
+    int32_t written = 0;
+    auto put_up_to = [&](int32_t end) {
+        if (end <= written)
+            return true;
+        const int32_t n = end - written;
+        const std::span<const char> part =
+            bytes.subspan(static_cast<std::size_t>(written) * size, static_cast<std::size_t>(n) * size);
+        written = end;
+        return records.put_many(part, n, b.beyond_ascii);
+    };
+    for (const converted_block::drop& d : b.drops) {
+        if (!put_up_to(std::min(d.person, count)))
+            return false;
+        missing.dropped(d.column);
+    }
+    return put_up_to(count);
+}
+
+} // namespace
+
+parallel_conversion::outcome parallel_conversion::fill(dbf_table& table, table_records& records,
+                                                       missing_fields& missing, sex_code_tally& sexes)
 {
     const record_columns columns(table);
     const dbf_record blank(table);
@@ -293,16 +326,20 @@ parallel_conversion::outcome parallel_conversion::fill(dbf_table& table)
     const std::size_t size = blank.bytes().size();
     pipeline blocks(input_, recipe, settings_.threads, block_bytes_for(settings_, size));
     outcome o;
+    int write_error = 0;
     const converted_block* stopped = blocks.run([&](const converted_block& b) {
-        int32_t put = table.write_records(b.records.bytes(), b.persons);
-        o.count += put;
-        if (put != b.persons) {
+        sexes.take(b.sexes);
+        if (!put_block(b, b.fitting, size, records, missing)) {
+            write_error = errno;
             o.write_failed = true;
             return false;
         }
+        o.count += b.fitting;
         return b.failed == converted_block::failure::none;
     });
-    if (stopped != nullptr && !o.write_failed) {
+    if (o.write_failed)
+        errno = write_error;
+    else if (stopped != nullptr) {
         report_block_failure(*stopped, format_, input_name_, blocks.lines_before());
         o.reported = true;
     }
@@ -326,7 +363,9 @@ parallel_conversion::outcome parallel_conversion::check()
     return o;
 }
 
-parallel_conversion::outcome parallel_conversion::speculate(dbf_table& table, const table_plan& guess, bool writing)
+parallel_conversion::outcome parallel_conversion::speculate(dbf_table& table, table_records& records,
+                                                            const table_plan& guess, bool writing,
+                                                            missing_fields& missing, sex_code_tally& sexes)
 {
     const record_columns columns(table);
     const dbf_record blank(table);
@@ -336,10 +375,9 @@ parallel_conversion::outcome parallel_conversion::speculate(dbf_table& table, co
     outcome o;
     const converted_block* stopped = blocks.run([&](const converted_block& b) {
         if (writing) {
-            int32_t put = table.write_records(b.records.bytes().first(static_cast<std::size_t>(b.fitting) * size),
-                                              b.fitting);
-            o.count += put;
-            writing = put == b.fitting && b.fitting == b.persons;
+            sexes.take(b.sexes);
+            writing = put_block(b, b.fitting, size, records, missing) && b.fitting == b.persons;
+            o.count += b.fitting;
         }
         o.seen.take(b.plan);
         return b.failed == converted_block::failure::none;

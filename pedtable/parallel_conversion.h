@@ -16,6 +16,9 @@
 #include "pedtable/table_plan.h"
 
 class dbf_table;
+class missing_fields;
+class sex_code_tally;
+class table_records;
 
 struct parallel_settings {
     // Threads that convert blocks; 1 means the one pass.
@@ -39,7 +42,7 @@ class parallel_conversion {
 public:
     // None when the input is better read in one pass: one thread, an input
     // that cannot be read ahead (not a regular file), or a small one.
-    // `input_name` names the input in messages.
+    // `input_name` names the input in the message of a read error.
     static std::unique_ptr<parallel_conversion> open(std::FILE* input, std::string input_name, int16_t layout,
                                                      const binary_flags& binary, const parallel_settings& settings);
 
@@ -48,7 +51,7 @@ public:
         int32_t count = 0;
         // A failure of the input was reported (the reporter returned).
         bool reported = false;
-        // Writing record count + 1 failed; nothing was reported.
+        // Writing a record failed, with errno set; nothing was reported.
         bool write_failed = false;
         // The columns that the persons read need.
         table_plan seen;
@@ -56,16 +59,20 @@ public:
         bool written = false;
     };
 
-    // Each pass reads the input from where its stream stands to its end.
+    // Each pass reads the input from where its stream stands to its end,
+    // and writes through `records`, which stands at record 1 of `table`.
+    // `missing` hears of dropped values and `sexes` of sex codes as in the
+    // one pass: for the persons written, in input order.
 
-    // A record for every person from the table's current record on.
-    outcome fill(dbf_table& table);
+    // A record for every person.
+    outcome fill(dbf_table& table, table_records& records, missing_fields& missing, sex_code_tally& sexes);
     // Every person checked and measured; nothing written.
     outcome check();
     // Records laid out for `guess` while every person so far fits it and
     // every write succeeds (`writing` says whether the first may be
     // written); every person checked and measured.
-    outcome speculate(dbf_table& table, const table_plan& guess, bool writing);
+    outcome speculate(dbf_table& table, table_records& records, const table_plan& guess, bool writing,
+                      missing_fields& missing, sex_code_tally& sexes);
 
     parallel_conversion(std::FILE* input, std::string input_name, const ped_line_format& format,
                         const binary_flags& binary, const parallel_settings& settings);

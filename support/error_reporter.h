@@ -50,6 +50,9 @@ enum class report_code : int16_t {
     unconvertible_binary_code = 4,
     // locimport: a value that a locus block must give is missing.
     missing_value = 4,
+    // linkprep --run: a run of the analysis failed; the others' results are
+    // written.
+    analysis_run_failed = 4,
 
     // locimport: a locus that a library entry cannot hold.
     unsupported_locus = 5,
