@@ -24,25 +24,13 @@ const char* const key_file_name = "CONDENSE.KEY";
 int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
 {
     const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slot)];
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&text, &size);
-    if (memory == nullptr)
-        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
+    std::string lines;
     int16_t done = 0;
-    bool logged = false;
-    {
-        file_handle log;
-        log.attach(memory, key_file_name);
-        done = recode_alleles(slot, l.allele_count, &log, pedigree);
-        logged = std::fflush(memory) == 0 && !std::ferror(memory);
-        // Closing the stream completes open_memstream's buffer.
-        log.close();
-    }
-    std::string lines = text != nullptr ? std::string(text, size) : std::string();
-    std::free(text);
-    if (!logged)
+    try {
+        done = recode_alleles_logged(slot, l.allele_count, lines, pedigree);
+    } catch (const std::bad_alloc&) {
         return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
+    }
     if (done && !lines.empty() &&
         (key.print("%s, %s", l.locus_name.c_str(), lines.c_str()) < 0 || std::ferror(key.stream())))
         return reporter.report(report_code::file_error, "Could not write %s\n", key.name_text());

@@ -90,12 +90,14 @@ public:
         }
     }
 
-    void write_log(file_handle& log) const
+    void write_log(std::string& log) const
     {
-        log.print("ped %s\n", pedigree_.pedigree_name.c_str());
-        for (char allele : alleles_)
-            log.print("%c -> %c\n", allele, code_of(allele));
-        log.print("\n");
+        log.append("ped ").append(pedigree_.pedigree_name.c_str()).push_back('\n');
+        for (char allele : alleles_) {
+            const char line[] = {allele, ' ', '-', '>', ' ', code_of(allele), '\n'};
+            log.append(line, sizeof line);
+        }
+        log.push_back('\n');
     }
 
 private:
@@ -202,7 +204,9 @@ private:
 
 } // namespace
 
-int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pedigree& pedigree)
+namespace {
+
+int16_t recode(int16_t entry, int16_t limit, std::string* log, tarvik_pedigree& pedigree)
 {
     if (entry < 0 || entry >= tarvik_person::max_markers || pedigree.count() == 0)
         return 1;
@@ -232,4 +236,22 @@ int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pe
     if (log != nullptr)
         r.write_log(*log);
     return 1;
+}
+
+} // namespace
+
+int16_t recode_alleles_logged(int16_t entry, int16_t limit, std::string& log, tarvik_pedigree& pedigree)
+{
+    return recode(entry, limit, &log, pedigree);
+}
+
+int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pedigree& pedigree)
+{
+    if (log == nullptr)
+        return recode(entry, limit, nullptr, pedigree);
+    std::string text;
+    const int16_t done = recode(entry, limit, &text, pedigree);
+    if (!text.empty())
+        log->print("%s", text.c_str());
+    return done;
 }
