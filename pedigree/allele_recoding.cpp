@@ -34,7 +34,7 @@ public:
     const std::string& phenotype(const person* p) const
     {
         static const std::string none;
-        const auto* t = dynamic_cast<const tarvik_person*>(p);
+        const auto* t = as_tarvik(p);
         return t != nullptr ? t->markers[entry_].marker_phenotype : none;
     }
 
