@@ -171,9 +171,8 @@ int16_t ppd_person::input(file_handle& file)
     return read_person(file, ppd_format);
 }
 
-void ped_person::write_phenotypes(file_handle& file) const
+void ped_person::append_phenotypes(std::string& out) const
 {
-    std::string out;
     for (int i = 0; i < phenotype_count; ++i) {
         const auto& slot = phenotypes[static_cast<std::size_t>(i)];
         std::string_view text = slot.text ? std::string_view(*slot.text) : std::string_view();
@@ -202,41 +201,42 @@ void ped_person::write_phenotypes(file_handle& file) const
         if (i + 1 < phenotype_count)
             out.push_back(' ');
     }
-    write(file, out);
 }
 
-void ped_person::write_trailer(file_handle& file) const
+void ped_person::append_trailer(std::string& out) const
 {
-    std::string out = "  <<- ";
-    out.append(text_or_empty(id)).append(line_end);
-    write(file, out);
+    out.append("  <<- ").append(text_or_empty(id)).append(line_end);
 }
 
+// The line is made in a buffer the person keeps and written at once: a
+// pedigree file of a million persons is a million of these.
 int16_t ped_person::output(file_handle& file)
 {
-    std::string out;
+    std::string& out = output_line_;
+    out.clear();
     append_number(out, 2, pedigree_number, "  ");
     append_number(out, 3, person_number, " ");
     append_number(out, 3, father_number, " ");
     append_number(out, 3, mother_number, " ");
     append_number(out, 2, sex == 'M' ? 1 : 2, "  ");
+    append_phenotypes(out);
+    append_trailer(out);
     write(file, out);
-    write_phenotypes(file);
-    write_trailer(file);
     return 1;
 }
 
 int16_t ppd_person::output(file_handle& file)
 {
-    std::string out;
+    std::string& out = output_line_;
+    out.clear();
     append_number(out, 2, pedigree_number, "  ");
     for (int32_t v : {person_number, father_number, mother_number, first_offspring, next_paternal_sibling,
                       next_maternal_sibling})
         append_number(out, 3, v, " ");
     append_number(out, 2, sex == 'M' ? 1 : 2, " ");
     append_number(out, 2, proband, "  ");
+    append_phenotypes(out);
+    append_trailer(out);
     write(file, out);
-    write_phenotypes(file);
-    write_trailer(file);
     return 1;
 }
