@@ -80,17 +80,18 @@ family_records::~family_records() = default;
 // locus table of every family is read from those of the first person.
 bool family_records::check_record(std::string_view line, int32_t line_number, tarvik_key& key)
 {
-    const std::string where = name_ + ":" + std::to_string(line_number);
+    // Made only for a report: the file may hold millions of records.
+    auto place = [&] { return name_ + ":" + std::to_string(line_number); };
     lines_seen_ = true;
     ped_like_ = ped_like_ && ped_like(line);
     if (line.find('\t') != std::string_view::npos)
         return reporter.fail(report_code::bad_input, "%s: the record holds a tab; its columns are counted in spaces, "
-                                  "so write blanks instead\n", where.c_str());
+                                  "so write blanks instead\n", place().c_str());
     key = tarvik_person::key_of(line);
     if (key.family_word.empty())
-        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str());
+        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", place().c_str());
     if (key.individual.empty())
-        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str());
+        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", place().c_str());
     if (!have_first_)
         return first_.read(line) != 0;
     for (std::size_t i = 0; i < tarvik_person::max_markers; ++i) {
@@ -99,7 +100,7 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
             const std::string mine(key.marker_names[i]);
             const std::string id = std::string(key.family_word) + std::string(key.individual);
             reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
-                            where.c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
+                            place().c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
             return false;
         }
     }
