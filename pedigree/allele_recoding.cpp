@@ -1,6 +1,7 @@
 #include "pedigree/allele_recoding.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -134,11 +135,13 @@ private:
     }
 
 public:
-    // Counts are gathered once the allele list is complete.
+    // Counts are gathered once the allele list is complete, and holds at
+    // most max_alleles.
     void fill_counts()
     {
         const std::size_t n = alleles_.size();
-        counts_.assign(n, std::vector<int64_t>(n, 0));
+        for (std::size_t k = 0; k < n; ++k)
+            std::fill_n(counts_[k].begin(), n, 0);
         for (const std::string& q : pairs_)
             for (std::size_t k = 0; k < q.size(); ++k)
                 for (std::size_t l = k + 1; l < q.size(); ++l) {
@@ -160,7 +163,7 @@ private:
     void merge_once()
     {
         const std::size_t n = codes_.size();
-        std::vector<int64_t> earlier(n, 0), later(n, 0);
+        count_row earlier{}, later{};
         std::size_t keep_k = 0, keep_l = 1;
         int64_t least = std::numeric_limits<int64_t>::max();
         for (std::size_t k = 0; k < n; ++k)
@@ -184,9 +187,13 @@ private:
             counts_[stays][j] += counts_[goes][j];
         for (std::size_t j = 0; j < n; ++j)
             counts_[j][stays] += counts_[j][goes];
-        counts_.erase(counts_.begin() + static_cast<std::ptrdiff_t>(goes));
-        for (auto& row : counts_)
-            row.erase(row.begin() + static_cast<std::ptrdiff_t>(goes));
+        // Row and column `goes` leave the matrix.
+        for (std::size_t r = goes; r + 1 < n; ++r)
+            counts_[r] = counts_[r + 1];
+        for (std::size_t r = 0; r + 1 < n; ++r)
+            std::copy(counts_[r].begin() + static_cast<std::ptrdiff_t>(goes) + 1,
+                      counts_[r].begin() + static_cast<std::ptrdiff_t>(n),
+                      counts_[r].begin() + static_cast<std::ptrdiff_t>(goes));
         codes_.erase(goes, 1);
     }
 
@@ -199,7 +206,11 @@ private:
     std::string representative_;
     // Q of each marriage, kept until the allele list is complete.
     std::vector<std::string> pairs_;
-    std::vector<std::vector<int64_t>> counts_;
+    // Co-occurrences of the codes still in use: the first codes_.size()
+    // rows and columns. A fixed matrix, since a pedigree is recoded in turn
+    // with every other one of the file.
+    using count_row = std::array<int64_t, max_alleles>;
+    std::array<count_row, max_alleles> counts_;
 };
 
 } // namespace
