@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "pedigree/ped_line.h"
@@ -22,12 +23,20 @@ int32_t clamp32(int64_t v)
 // a pedigree file of a million persons has ten million of them.
 void append_number(std::string& out, std::size_t width, int32_t value, const char* after)
 {
+    // Padding, digits and what follows are made in place and appended once;
+    // `width` and `after` are short.
+    char text[48];
     char digits[16];
     const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    if (n < width)
-        out.append(width - n, ' ');
-    out.append(digits, n);
-    out.append(after);
+    const std::size_t pad = n < width ? width - n : 0;
+    std::size_t at = 0;
+    for (; at < pad; ++at)
+        text[at] = ' ';
+    std::memcpy(text + at, digits, n);
+    at += n;
+    for (; *after != '\0'; ++after)
+        text[at++] = *after;
+    out.append(text, at);
 }
 
 void write(file_handle& file, const std::string& bytes)

@@ -68,6 +68,7 @@ void hashed_dcarray::rebuild()
     index_unusable_ = 1;
     empty_index();
     try {
+        keys_.reserve(static_cast<std::size_t>(count()));
         for (int32_t i = 0; i < count(); ++i) {
             const item* e = element(i);
             auto n = e ? e->name() : std::nullopt;
