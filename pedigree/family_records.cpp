@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <typeinfo>
 #include <span>
 #include <unordered_map>
 
@@ -246,7 +247,13 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
                     length -= 3;
                 }
                 std::string_view line = as_read(raw, length);
-                auto record = std::make_unique<tarvik_person>();
+                std::unique_ptr<tarvik_person> record;
+                if (spare_.empty()) {
+                    record = std::make_unique<tarvik_person>();
+                } else {
+                    record = std::move(spare_.back());
+                    spare_.pop_back();
+                }
                 if (record->read(line) == 0 || !persons->add(std::move(record)))
                     return nullptr;
             }
@@ -257,6 +264,31 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, "Out of memory in family_records::load()");
         return nullptr;
+    }
+}
+
+void family_records::give_back(std::unique_ptr<tarvik_pedigree> persons)
+{
+    if (!persons)
+        return;
+    try {
+        std::vector<std::unique_ptr<item>> elements;
+        elements.reserve(static_cast<std::size_t>(persons->count()));
+        persons->unlink_all();
+        persons->release_all(elements);
+        static const tarvik_person blank;
+        for (std::unique_ptr<item>& e : elements) {
+            // Added parents and loop breakers' copies are records too; any
+            // other element is let go.
+            if (e == nullptr || typeid(*e) != typeid(tarvik_person))
+                continue;
+            std::unique_ptr<tarvik_person> record(static_cast<tarvik_person*>(e.release()));
+            // Every field as a new record has it; the texts keep their room.
+            *record = blank;
+            spare_.push_back(std::move(record));
+        }
+    } catch (const std::bad_alloc&) {
+        // Records that find no place are freed instead.
     }
 }
 
