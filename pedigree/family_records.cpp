@@ -82,17 +82,17 @@ family_records::~family_records() = default;
 bool family_records::check_record(std::string_view line, int32_t line_number, tarvik_key& key)
 {
     // Made only for a report: the file may hold millions of records.
-    auto place = [&] { return name_ + ":" + std::to_string(line_number); };
+    auto where = [&] { return name_ + ":" + std::to_string(line_number); };
     lines_seen_ = true;
     ped_like_ = ped_like_ && ped_like(line);
     if (line.find('\t') != std::string_view::npos)
         return reporter.fail(report_code::bad_input, "%s: the record holds a tab; its columns are counted in spaces, "
-                                  "so write blanks instead\n", place().c_str());
+                                  "so write blanks instead\n", where().c_str());
     key = tarvik_person::key_of(line);
     if (key.family_word.empty())
-        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", place().c_str());
+        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where().c_str());
     if (key.individual.empty())
-        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", place().c_str());
+        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where().c_str());
     if (!have_first_)
         return first_.read(line) != 0;
     for (std::size_t i = 0; i < tarvik_person::max_markers; ++i) {
@@ -101,7 +101,7 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
             const std::string mine(key.marker_names[i]);
             const std::string id = std::string(key.family_word) + std::string(key.individual);
             reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
-                            place().c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
+                            where().c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
             return false;
         }
     }
@@ -280,7 +280,8 @@ void family_records::give_back(std::unique_ptr<tarvik_pedigree> persons)
         for (std::unique_ptr<item>& e : elements) {
             // Added parents and loop breakers' copies are records too; any
             // other element is let go.
-            if (e == nullptr || typeid(*e) != typeid(tarvik_person))
+            const item* held = e.get();
+            if (held == nullptr || typeid(*held) != typeid(tarvik_person))
                 continue;
             std::unique_ptr<tarvik_person> record(static_cast<tarvik_person*>(e.release()));
             // Every field as a new record has it; the texts keep their room.
