@@ -1,35 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite twice: once as built for
-# use (warnings are errors), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Benchmarks are built, not run.
+# Builds everything with warnings as errors and runs the whole test suite
+# twice: once as built for use (in build/), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-sanitize/). Benchmarks are built, not
+# run. run-examples.sh builds in a folder of its own.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev libncurses-dev
-          fastlink python3-dbfread python3-dbf gdal-bin
-          clang libclang-rt-14-dev tmux groff dpkg-dev time
-          libplplot-dev plplot-driver-cairo librsvg2-bin)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" = 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  else
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+ensure_packages "${test_packages[@]}"
 
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINKAGE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$jobs")
 }

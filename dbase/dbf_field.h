@@ -28,6 +28,7 @@ public:
     std::string_view name_text() const;
 
     char type() const { return static_cast<char>(descriptor_[11]); }
+    const char& type_byte() const { return reinterpret_cast<const char&>(descriptor_[11]); }
     uint32_t displacement() const;
     void set_displacement(uint32_t displacement);
     uint8_t length() const { return descriptor_[16]; }

@@ -25,7 +25,7 @@ dbf_table::dbf_table(file_handle& data_file, uint8_t version, dbt_memo* memo_fil
     std::memset(header_.data() + 12, ' ', 20);
     // The language-driver byte: a space there makes some readers refuse
     // the table ("Unsupported codepage"), so a built header holds 0.
-    header_[29] = 0x00;
+    header_[language_driver_offset] = 0x00;
 }
 
 void dbf_table::set_date(int year, int month, int day)
@@ -61,6 +61,8 @@ void dbf_table::read_header()
     fields_.clear();
     io_ = io_kind::unknown;
     size_read_ = -1;
+    descriptors_cut_ = false;
+    uint32_t running_sum = 0;
     if (f == nullptr || fseeko(f, 0, SEEK_SET) != 0)
         return;
     if (struct stat st{}; fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
@@ -80,15 +82,20 @@ void dbf_table::read_header()
         }
         for (std::size_t i = 0; i < dbf_field::name_size && d[i] != 0; ++i)
             d[i] = static_cast<uint8_t>(ascii_upper(static_cast<char>(d[i])));
-        if (position >= header_length())
+        if (position >= header_length()) {
+            // A descriptor that the header length leaves no room to end
+            // behind: records would be written over the descriptors.
+            descriptors_cut_ = true;
             break;
+        }
         auto field = std::unique_ptr<dbf_field>(new (std::nothrow) dbf_field(d));
         if (!field)
             break;
-        if (field_count_ > 0 && field->displacement() == 0) {
-            const dbf_field& before = fields_.field(field_count_ - 1);
-            field->set_displacement(before.displacement() + before.length());
-        }
+        // Fields lie at the running sums of their lengths, as every reader
+        // takes them: programs count the stored displacement from the
+        // record's start, from after the deletion flag, or leave it 0.
+        field->set_displacement(running_sum);
+        running_sum += field->length();
         if (!fields_.add(std::move(field)))
             break;
         ++field_count_;
@@ -259,20 +266,43 @@ std::optional<std::string> dbf_table::layout_problem() const
     if (size_read_ > 0 && size_read_ < header_length())
         return "the file of " + std::to_string(size_read_) + " bytes ends inside its " +
                std::to_string(header_length()) + "-byte header";
+    if (descriptors_cut_)
+        return "the header length " + std::to_string(header_length()) +
+               " ends before the terminator of the field descriptors";
+    // Fields lie at the running sums of their lengths, so the first one
+    // past the record shows a record length too small for the fields.
     int64_t data_length = static_cast<int64_t>(record_length()) - 1;
-    int64_t sum = 0;
     for (int32_t i = 0; i < field_count_; ++i) {
         const dbf_field& f = fields_.field(i);
-        sum += f.length();
         if (static_cast<int64_t>(f.displacement()) + f.length() > data_length)
             return "field " + printable(f.name_text()) + " reaches past the record length of " +
                    std::to_string(record_length());
     }
-    if (sum > data_length)
-        return "the record length " + std::to_string(record_length()) +
-               " is too small for the fields";
     if (header_length() < header_size + 32 * static_cast<int64_t>(field_count_) + 1)
         return "the header length " + std::to_string(header_length()) +
                " is too small for the fields";
     return std::nullopt;
+}
+
+std::optional<std::string> dbf_table::unblankable_field() const
+{
+    // Text, numbers, dates, logicals and memo block numbers read a field of
+    // spaces as empty; binary types (integers, doubles, times...) do not.
+    constexpr std::string_view blankable = "CNFDLM";
+    for (int32_t i = 0; i < field_count_; ++i) {
+        const dbf_field& f = fields_.field(i);
+        if (blankable.find(f.type()) == std::string_view::npos)
+            return "field " + printable(f.name_text()) + " has type " + printable(std::string_view(&f.type_byte(), 1));
+    }
+    return std::nullopt;
+}
+
+int16_t dbf_table::write_language_driver(uint8_t driver)
+{
+    std::FILE* f = data_file_.stream();
+    io_ = io_kind::unknown;
+    header_[language_driver_offset] = driver;
+    if (f == nullptr || fseeko(f, language_driver_offset, SEEK_SET) != 0 || std::fputc(driver, f) == EOF)
+        return 0;
+    return 1;
 }

@@ -19,6 +19,9 @@ class dbf_table : public item {
 public:
     static constexpr std::size_t header_size = 32;
     static constexpr uint8_t terminator_byte = 0x0D;
+    static constexpr std::size_t language_driver_offset = 29;
+    // The language driver of Windows ANSI (code page 1252).
+    static constexpr uint8_t windows_ansi_driver = 0x57;
     using header_image = std::array<uint8_t, header_size>;
 
     // Version byte as given, today's local date, no records, no fields.
@@ -42,15 +45,23 @@ public:
 
     // Writes the record count into bytes 4-7 of the file (and the image).
     int16_t write_record_count(int32_t count);
+    // Writes the language-driver byte of the header (and the image).
+    int16_t write_language_driver(uint8_t driver);
     // Cuts the file right after record `count`; 1 on success.
     int16_t truncate_after_record(int32_t count);
     // To be called when someone else has moved the file's position.
     void forget_position() { io_ = io_kind::unknown; }
 
     // What makes the header unusable (a file that ends inside its header, a
-    // field past the record, lengths too small for the fields), or none
+    // header length that ends inside the descriptors, a field past the
+    // record, lengths too small for the fields), or none
     // when it holds together. An empty file holds together.
     std::optional<std::string> layout_problem() const;
+
+    // The first field whose type a blank of spaces would make invalid
+    // (anything but C, N, F, D, L and M), named with its type; none when
+    // every field can be blanked.
+    std::optional<std::string> unblankable_field() const;
 
     // The file position of record n (counted from 1), in 64 bits.
     int64_t record_position(int32_t record_number) const;
@@ -85,6 +96,8 @@ private:
     dbt_memo* memo_file_;
     int16_t field_count_ = 0;
     int32_t current_record_ = 1;
+    // The header length ended inside a descriptor when it was read.
+    bool descriptors_cut_ = false;
     // The file's size when the header was read; -1 before or when unknown.
     int64_t size_read_ = -1;
     // Where the stream stands and what it did last, when known.

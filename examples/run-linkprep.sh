@@ -30,6 +30,10 @@ if command -v unknown >/dev/null && command -v mlink >/dev/null; then
     unknown >unknown.log </dev/null
     mlink >mlink.log </dev/null
     grep -E 'THETAS|LOD=' mlink.log
+    echo "-- linkprep -l linkprep-loci.dat -o fam --run families.txt AFF D1S1"
+    "$bin/linkprep" -l linkprep-loci.dat -o fam --run families.txt AFF D1S1 </dev/null
+    echo "-- fam.lods.tsv"
+    cat fam.lods.tsv
 else
     echo "-- fastlink is not installed: unknown and mlink not run"
 fi

@@ -17,7 +17,8 @@ std::string stage_beside(const std::string& target, std::string& error)
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string name = folder + "." + base + ".XXXXXX";
+    // Named so that one left by a kill is plainly a leftover.
+    std::string name = folder + "." + base + ".hetlod-unfinished-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         error = "cannot write " + target + ": " + std::strerror(errno);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "hetlod/plot/lod_plot.h"
 #include "support/file_names.h"
 
 namespace {
@@ -38,7 +39,8 @@ const char usage[] =
     "                          without --linkage-files), lsp or dos; may be\n"
     "                          repeated\n"
     "      --no-script         write no script\n"
-    "      --program-dir DIR   folder of the LINKAGE programs in the scripts\n"
+    "      --program-dir DIR   folder of the LINKAGE programs in the scripts, and\n"
+    "                          of fastlink's programs for --run (default: PATH)\n"
     "      --linkmap-option N  second number of the setup script's linkmap line (1)\n"
     "      --no-key            do not write BASE.KEY nor add to CONDENSE.KEY\n"
     "      --linkage-files     also write datafile.dat and pedfile.dat, ready for\n"
@@ -48,7 +50,19 @@ const char usage[] =
     "                          files when they end (unless given nodelete); the\n"
     "                          DOS script deletes both after each run (unless\n"
     "                          given NODELETE)\n"
-    "  -q, --quiet             print no summary of the files written\n"
+    "      --run               write the files as --linkage-files does, then run\n"
+    "                          fastlink's unknown and mlink on them: one MLINK\n"
+    "                          run with every named locus\n"
+    "      --two-point         with --run: the first locus against each of the\n"
+    "                          others in turn, one MLINK run per marker\n"
+    "      --linkmap           with --run: LINKMAP runs, the first locus moved\n"
+    "                          along the map of the others\n"
+    "      --jobs N            with --run: at most N runs at once (default: the\n"
+    "                          number of processors)\n"
+    "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
+    "                          the extension (.svg, .png, .pdf) picks the format\n"
+    "  -q, --quiet             print no summary of the files written, nor the\n"
+    "                          analysis summary of --run\n"
     "  -h, --help              show this text and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
@@ -62,7 +76,8 @@ const char usage[] =
     "  BASE.KEY                the allele key of the loci this run condensed\n"
     "  CONDENSE.KEY            next to the outputs: every run's keys, this run's\n"
     "                          added at its end; older keys are never removed\n"
-    "  datafile.dat, pedfile.dat   with --linkage-files\n"
+    "  datafile.dat, pedfile.dat   with --linkage-files or --run\n"
+    "  BASE.lods.tsv, BASE.summary.txt, BASE.RUN.hetlod   with --run\n"
     "A run that fails writes none of them and leaves older files as they were.\n"
     "On success a summary on standard output names the files, the number of\n"
     "pedigrees and persons, the loci, the loop breakers and the added parents.\n"
@@ -70,10 +85,12 @@ const char usage[] =
     "The notes \"Adding ..., father of ...\" and \"Adding ..., mother of ...\" tell\n"
     "of parents added to a family; they do not end the run. Errors end it with\n"
     "their code: 1 for a bad option or an unknown locus, 2 for bad or missing\n"
-    "input, 3 for a phenotype with too many alleles.\n";
+    "input, 3 for a phenotype with too many alleles, 4 when a run of --run\n"
+    "failed (the others' results are written).\n";
 
 enum long_only { layout = 256, thetas, theta_start, theta_increment, theta_stop, ratio, mlink, script,
-                 no_script, program_dir, linkmap_option, no_key, linkage_files };
+                 no_script, program_dir, linkmap_option, no_key, linkage_files, run, two_point,
+                 linkmap_runs, jobs, plot };
 
 const option long_options[] = {
     {"library", required_argument, nullptr, 'l'},
@@ -91,6 +108,11 @@ const option long_options[] = {
     {"linkmap-option", required_argument, nullptr, linkmap_option},
     {"no-key", no_argument, nullptr, no_key},
     {"linkage-files", no_argument, nullptr, linkage_files},
+    {"run", no_argument, nullptr, run},
+    {"two-point", no_argument, nullptr, two_point},
+    {"linkmap", no_argument, nullptr, linkmap_runs},
+    {"jobs", required_argument, nullptr, jobs},
+    {"plot", required_argument, nullptr, plot},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -267,6 +289,31 @@ parse_result parse_options(int argc, char** argv)
         case linkage_files:
             o.linkage_files = true;
             break;
+        case run:
+            o.run = true;
+            break;
+        case two_point:
+        case linkmap_runs: {
+            const analysis_kind kind = c == two_point ? analysis_kind::two_point : analysis_kind::linkmap;
+            if (o.run_kind != analysis_kind::all_loci && o.run_kind != kind)
+                return bad("--two-point and --linkmap exclude each other");
+            o.run_kind = kind;
+            break;
+        }
+        case jobs: {
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(optarg, &end, 10);
+            if (*optarg == '\0' || *end != '\0' || errno != 0 || n < 1 || n > 1024)
+                return bad(std::string("--jobs needs a whole number from 1 to 1024, not '") + optarg + "'");
+            o.jobs = static_cast<int>(n);
+            break;
+        }
+        case plot:
+            if (!plot_format_of(optarg))
+                return bad(std::string("--plot needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
+            o.plot = optarg;
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -295,12 +342,31 @@ parse_result parse_options(int argc, char** argv)
     if (!o.ppd_layout && o.linkage_files)
         return bad("unknown and mlink read a pointer-layout (PPD) pedigree file; "
                    "--linkage-files cannot be used with --layout ped");
+    if (!o.run && (o.run_kind != analysis_kind::all_loci || o.jobs != 0 || !o.plot.empty()))
+        return bad(std::string(o.jobs != 0                              ? "--jobs"
+                               : !o.plot.empty()                        ? "--plot"
+                               : o.run_kind == analysis_kind::linkmap ? "--linkmap"
+                                                                        : "--two-point") +
+                   " needs --run");
+    if (!o.ppd_layout && o.run)
+        return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");
+    if (o.run_kind == analysis_kind::linkmap && o.mlink_only)
+        return bad("--linkmap and --mlink exclude each other");
+    if (o.run)
+        o.linkage_files = true;
     if (o.theta_stop < o.theta_start)
         return bad("--theta-stop is below --theta-start");
     // The scripts remove the files that --linkage-files writes, so those
     // come without one unless it is asked for.
     if (!o.scripts_given && !o.no_scripts && o.ppd_layout && !o.linkage_files)
         o.scripts.push_back(script_form::setup);
+    // A scan needs no map: without its fractions the files of a run over all
+    // the loci, which need them, are left out unless asked for.
+    if (o.run_kind == analysis_kind::two_point && !o.thetas_given && o.loci.size() > 2) {
+        o.linkage_files = false;
+        if (!o.scripts_given)
+            o.scripts.clear();
+    }
     if (!output_given)
         o.output = o.records;
     o.output = cut_at_first_stop(o.output);

@@ -7,6 +7,10 @@
 
 enum class script_form { dos, lsp, setup };
 
+// The runs of --run: one MLINK run over all loci, one per marker against
+// the first locus, or LINKMAP's runs along the map.
+enum class analysis_kind { all_loci, two_point, linkmap };
+
 struct linkprep_options {
     std::string records;
     std::vector<std::string> loci;
@@ -29,6 +33,12 @@ struct linkprep_options {
     int16_t linkmap_option = 1;
     bool write_condense_key = true;
     bool linkage_files = false;
+    bool run = false;
+    analysis_kind run_kind = analysis_kind::all_loci;
+    // Runs at once; 0 means one per processor.
+    int jobs = 0;
+    // With --run: the file of the plot pages, .svg, .png or .pdf.
+    std::string plot;
     // No summary on standard output.
     bool quiet = false;
 };

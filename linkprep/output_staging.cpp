@@ -132,7 +132,11 @@ bool exists(const std::string& path, struct stat& st)
 output_staging::output_staging(const std::string& base)
 {
     directory_ = base.substr(0, last_component_start(base));
-    const std::string parent = directory_.empty() ? std::string(".") : directory_;
+    // The work folder goes where the system will put the outputs, which is
+    // up to the last '/' only: there a backslash is part of a name.
+    const std::size_t slash = base.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string(".") : base.substr(0, slash + 1);
+    parent_ = parent;
     std::string pattern = parent + "/" + folder_prefix + "XXXXXX";
     // The handlers are in place before the folder exists, so no signal
     // can leave it behind.
@@ -196,7 +200,7 @@ void output_staging::leave()
 // half way through the set.
 bool output_staging::check_targets(const std::vector<std::string>& leaves) const
 {
-    const std::string parent = directory_.empty() ? std::string(".") : directory_;
+    const std::string& parent = parent_;
     if (access(parent.c_str(), W_OK) != 0)
         return reporter.fail(report_code::file_error, "Could not write in %s: %s\n", parent.c_str(), std::strerror(errno));
     for (const std::string& leaf : leaves) {
@@ -214,7 +218,7 @@ bool output_staging::check_targets(const std::vector<std::string>& leaves) const
 bool output_staging::publish(const std::vector<std::string>& leaves, const std::vector<std::string>& stale,
                              const std::function<bool()>& under_lock)
 {
-    directory_lock lock(directory_);
+    directory_lock lock(parent_);
     if (!lock.held())
         return false;
     signals_held held;

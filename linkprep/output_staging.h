@@ -51,6 +51,7 @@ private:
     bool check_targets(const std::vector<std::string>& leaves) const;
 
     std::string directory_;
+    std::string parent_; // the folder the outputs and the work folder are in, for the system
     std::string folder_;
     int saved_cwd_ = -1;
 };

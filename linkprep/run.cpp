@@ -1,9 +1,11 @@
 #include "linkprep/run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "linkprep/analysis_run.h"
 #include "linkprep/family_preparer.h"
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
@@ -11,6 +13,7 @@
 #include "linkprep/write_outputs.h"
 #include "pedigree/family_records.h"
 #include "support/error_reporter.h"
+#include "support/file_names.h"
 #include "support/reporter_scope.h"
 #include "textui/toolkit.h"
 
@@ -68,8 +71,20 @@ bool choose_loci(linkprep_options& o, family_records& records, family_preparer& 
     return true;
 }
 
+std::vector<run_family> families_of(const family_records& records)
+{
+    std::vector<run_family> families;
+    for (std::size_t i = 0; i < records.family_count(); ++i)
+        families.push_back({records.number(i), records.word(i)});
+    return families;
+}
+
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)
 {
+    // fastlink's programs are looked for before anything is written.
+    fastlink_programs programs;
+    if (o.run && !find_fastlink_programs(o, programs))
+        return 1;
     if (int code = refuse_replacing_inputs(o))
         return code;
     if (!records.open(o.records))
@@ -80,12 +95,25 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         if (!choose_loci(o, records, preparer, open_toolkit, code))
             return code;
     }
+    std::string analysis_summary;
+    extra_outputs analysis;
+    std::error_code unresolved;
+    const std::string plot_path = o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
+    if (o.run)
+        analysis = [&](std::vector<std::string>& leaves) {
+            const std::string base = o.output.substr(last_component_start(o.output));
+            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base, plot_path,
+                                leaves, analysis_summary);
+        };
     written_outputs written;
-    if (int code = write_outputs(o, records, preparer, written))
+    const int code = write_outputs(o, records, preparer, written, analysis);
+    if (code != 0 && code != published_failure_code)
         return code;
-    if (!o.quiet)
+    if (!o.quiet) {
         print_summary(o, written);
-    return 0;
+        std::fputs(analysis_summary.c_str(), stdout);
+    }
+    return code;
 }
 
 } // namespace

@@ -75,7 +75,8 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
     if (!found.empty())
         return found;
     const std::size_t n = o.loci.size();
-    const bool analysis = !o.scripts.empty() || o.linkage_files;
+    const bool map_files = !o.scripts.empty() || o.linkage_files;
+    const bool analysis = map_files || o.run;
     if (analysis && n < 2)
         found.push_back({report_code::bad_request, formatted("An analysis needs at least two loci, and %zu %s named", n,
                                       n == 1 ? "is" : "are")});
@@ -83,7 +84,7 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
         found.push_back({report_code::bad_request, formatted("At most 20 loci can be written, and %zu are named", n)});
     else {
         const std::size_t wanted = n > 2 ? n - 2 : 0;
-        if ((o.thetas_given || (analysis && wanted > 0)) && o.thetas.size() != wanted)
+        if ((o.thetas_given || (map_files && wanted > 0)) && o.thetas.size() != wanted)
             found.push_back({report_code::bad_request, formatted("--thetas needs %zu recombination fractions for %zu loci, and %zu %s given",
                                           wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are")});
     }
@@ -224,21 +225,25 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
         }
     }
     for (script_form form : o.scripts) {
-        std::string script = script_file_name(names.base, form);
-        written.push_back(script);
+        // The script names the data files by the base as given, directory
+        // and all, so that it runs from the folder linkprep was run in; the
+        // file itself goes into the work folder.
+        std::string script = script_file_name(o.output, form);
+        const std::string staged = script_file_name(names.base, form);
+        written.push_back(staged);
         const auto n = static_cast<int16_t>(o.loci.size());
         int16_t ok = 0;
         switch (form) {
         case script_form::dos:
-            ok = write_dos_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only);
+            ok = write_dos_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only, staged);
             break;
         case script_form::lsp:
             ok = write_lsp_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only,
-                                  o.linkmap_option);
+                                  o.linkmap_option, staged);
             break;
         case script_form::setup:
             ok = write_setup_script(script, n, o.loci, o.thetas, o.ratio, o.program_dir, o.mlink_only,
-                                    o.linkmap_option);
+                                    o.linkmap_option, staged);
             break;
         }
         if (ok != 1 || first_error() != 0)
@@ -360,7 +365,7 @@ int refuse_replacing_inputs(const linkprep_options& o)
 }
 
 int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
-                  written_outputs& result)
+                  written_outputs& result, const extra_outputs& extra)
 {
     const output_names names = names_of(o);
     preparer.reset_counts();
@@ -373,8 +378,10 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
     if (!staging.enter())
         return failure();
     int code = write_rest(o, records, preparer, names, written);
+    if (code == 0 && extra)
+        code = extra(written);
     staging.leave();
-    if (code != 0)
+    if (code != 0 && code != published_failure_code)
         return code;
     bool condensed = false;
     for (const std::string& leaf : written)
@@ -394,5 +401,5 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
     for (const std::string& leaf : written)
         result.files.push_back(staging.final_path(leaf));
     result.counts = preparer.counts();
-    return 0;
+    return code;
 }

@@ -4,10 +4,12 @@
 // scripts, the LINKAGE files and the keys, and all of them renamed into
 // place together.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "linkprep/family_preparer.h"
+#include "support/error_reporter.h"
 
 struct linkprep_options;
 class family_records;
@@ -27,7 +29,14 @@ int refuse_replacing_inputs(const linkprep_options& o);
 // number of recombination fractions. 0 or the code of the first.
 int check_names(const linkprep_options& o, const locus_table& table);
 
+// A step after the others, in the work folder (the working directory
+// meanwhile), that writes files of its own there and adds their names.
+// It gives 0, the code of a failure, or published_failure_code: a
+// failure whose files, and all the others, are still published.
+using extra_outputs = std::function<int(std::vector<std::string>& leaves)>;
+inline constexpr int published_failure_code = code_number(report_code::analysis_run_failed);
+
 // 0 when everything was written and published, else the code to end with;
 // a failed run leaves the files in place as they were.
 int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
-                  written_outputs& written);
+                  written_outputs& written, const extra_outputs& extra = {});

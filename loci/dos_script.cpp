@@ -181,7 +181,7 @@ std::string with_crlf(const std::string& text)
 
 int16_t write_dos_script(std::string& script_name, int16_t n, std::span<const std::string> names,
                          std::span<const float> thetas, float ratio, std::string_view program_dir,
-                         bool mlink_only)
+                         bool mlink_only, std::string_view file_path)
 {
     if (!check_script_inputs({script_name, n, names, thetas, program_dir}, script_shell::batch, true))
         return 0;
@@ -205,5 +205,5 @@ int16_t write_dos_script(std::string& script_name, int16_t n, std::span<const st
         reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
-    return write_script_file(script_name, base, text);
+    return write_script_file(script_name, file_path, base, text);
 }

@@ -93,10 +93,11 @@ std::string with_separator(std::string_view dir, char separator)
     return result;
 }
 
-int16_t write_script_file(std::string& script_name, const std::string& base, const std::string& text)
+int16_t write_script_file(std::string& script_name, std::string_view file_path, const std::string& base,
+                          const std::string& text)
 {
     file_handle script;
-    if (!script.open(script_name, "wb"))
+    if (!script.open(file_path.empty() ? script_name : std::string(file_path), "wb"))
         return 0;
     // The caller keeps the base name of the data files; it is a prefix of
     // the name, so cutting needs no memory.

@@ -32,6 +32,8 @@ bool check_script_inputs(const script_inputs& in, script_shell shell, bool write
 // `dir` with `separator` appended when it is not empty and lacks one.
 std::string with_separator(std::string_view dir, char separator);
 
-// Creates `script_name` in binary mode ("Could not open file" code 2 when it
-// cannot be), cuts the caller's name to `base` and writes `text`. 1 on success.
-int16_t write_script_file(std::string& script_name, const std::string& base, const std::string& text);
+// Creates `file_path`, or `script_name` when that is empty, in binary mode
+// ("Could not open file" code 2 when it cannot be), cuts the caller's name to
+// `base` and writes `text`. 1 on success.
+int16_t write_script_file(std::string& script_name, std::string_view file_path, const std::string& base,
+                          const std::string& text);

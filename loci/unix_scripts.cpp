@@ -242,7 +242,7 @@ constexpr const char* setup_tail =
 
 int16_t write_lsp_script(std::string& script_name, int16_t n, std::span<const std::string> names,
                          std::span<const float> thetas, float ratio, std::string_view program_dir,
-                         bool mlink_only, int16_t /*linkmap_option*/)
+                         bool mlink_only, int16_t /*linkmap_option*/, std::string_view file_path)
 {
     if (!check_script_inputs({script_name, n, names, thetas, program_dir}, script_shell::posix, false))
         return 0;
@@ -262,12 +262,12 @@ int16_t write_lsp_script(std::string& script_name, int16_t n, std::span<const st
         reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
-    return write_script_file(script_name, base, s);
+    return write_script_file(script_name, file_path, base, s);
 }
 
 int16_t write_setup_script(std::string& script_name, int16_t n, std::span<const std::string> names,
                            std::span<const float> thetas, float ratio, std::string_view program_dir,
-                           bool mlink_only, int16_t linkmap_option)
+                           bool mlink_only, int16_t linkmap_option, std::string_view file_path)
 {
     if (!check_script_inputs({script_name, n, names, thetas, program_dir}, script_shell::posix, true))
         return 0;
@@ -288,5 +288,5 @@ int16_t write_setup_script(std::string& script_name, int16_t n, std::span<const 
         reporter.report(report_code::out_of_memory, nullptr);
         return 0;
     }
-    return write_script_file(script_name, base, s);
+    return write_script_file(script_name, file_path, base, s);
 }

@@ -31,9 +31,9 @@ public:
 
     std::size_t family_count() const { return families_.size(); }
     std::size_t record_count() const { return record_count_; }
-    const std::string& word(std::size_t family) const { return families_[family].word; }
+    const std::string& word(std::size_t index) const { return families_[index].word; }
     // The LINKAGE pedigree number of every person of the family.
-    int32_t number(std::size_t family) const { return families_[family].number; }
+    int32_t number(std::size_t index) const { return families_[index].number; }
     // True when the numbers are the family words themselves; otherwise
     // they count the families 1, 2, ... and need the key file.
     bool numbers_from_words() const { return numbers_from_words_; }

@@ -4,8 +4,14 @@
 // parents, so the loop is really cut; rejoining puts everything back.
 
 #include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "pedigree/tarvik_pedigree.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/numbers.h"
 
@@ -23,6 +29,123 @@ bool starts_with_prefix(const std::string& text)
 {
     return text.size() >= copy_prefix.size() && (text[0] == 'X' || text[0] == 'x') &&
            (text[1] == 'X' || text[1] == 'x');
+}
+
+// A name as the pedigree compares names: letter case ignored unless the
+// pedigree is case-sensitive.
+std::string name_key(const tarvik_pedigree& p, std::string_view name)
+{
+    return p.case_sensitive() ? std::string(name) : ascii_upper(name);
+}
+
+// Every parent identifier of the pedigree, found by the name it holds, so
+// that renaming a parent visits only the persons who name it, and breaking
+// or rejoining the loops of a pedigree stays linear in its persons.
+class parent_names {
+public:
+    struct slot {
+        int32_t owner; // index of the person who names the parent
+        owned_text* text;
+    };
+
+    explicit parent_names(tarvik_pedigree& p) : pedigree_(p)
+    {
+        by_name_.reserve(static_cast<std::size_t>(p.count()));
+        for (int32_t i = 0; i < p.count(); ++i)
+            if (person* q = p.person_at(i))
+                for (owned_text* parent_id : {&q->father_id, &q->mother_id})
+                    if (*parent_id)
+                        put({i, parent_id});
+    }
+
+    // The slots that name `name`, no longer indexed.
+    std::vector<slot> take(std::string_view name)
+    {
+        std::vector<slot> taken;
+        if (auto it = by_name_.find(name_key(pedigree_, name)); it != by_name_.end()) {
+            taken = std::move(it->second);
+            by_name_.erase(it);
+        }
+        return taken;
+    }
+
+    // Indexes the slot under the name it now holds.
+    void put(const slot& s) { by_name_[name_key(pedigree_, **s.text)].push_back(s); }
+
+private:
+    const tarvik_pedigree& pedigree_;
+    std::unordered_map<std::string, std::vector<slot>> by_name_;
+};
+
+// The persons who name the breaker as a parent name its copy instead: the
+// copy's name is the one the person wrote, with "XX" before it, so that
+// rejoining gives back the very same text.
+void name_copy_as_parent(parent_names& names, const tarvik_person& breaker, const tarvik_person& copy)
+{
+    if (!breaker.id || breaker.id->empty() || !copy.id)
+        return;
+    for (const parent_names::slot& s : names.take(*breaker.id)) {
+        s.text->emplace(copy_prefix + **s.text);
+        names.put(s);
+    }
+}
+
+// The persons (but the copy and those already removed) who name the copy as
+// a parent name its breaker again.
+void name_breaker_as_parent(parent_names& names, const tarvik_person& copy, int32_t copy_index,
+                            const tarvik_person& breaker, const std::vector<bool>& removed)
+{
+    if (!copy.id || copy.id->empty())
+        return;
+    for (const parent_names::slot& s : names.take(*copy.id)) {
+        if (removed[static_cast<std::size_t>(s.owner)])
+            continue;
+        if (s.owner != copy_index) {
+            if (starts_with_prefix(**s.text))
+                s.text->emplace((*s.text)->substr(copy_prefix.size()));
+            else
+                *s.text = breaker.id;
+        }
+        names.put(s);
+    }
+}
+
+// Persons in index order under a key; a cursor per key moves past those that
+// can never be found again, so that all the searches of one rejoining take
+// linear time together.
+class ordered_persons {
+public:
+    explicit ordered_persons(int32_t persons) { lists_.reserve(static_cast<std::size_t>(persons)); }
+
+    void add(std::string key, int32_t i) { lists_[std::move(key)].indexes.push_back(i); }
+
+    // The first index under `key` that `gone` does not drop, or -1. Those
+    // dropped stay dropped, so `gone` may hold only for persons that no
+    // later search can find.
+    template <class Gone>
+    int32_t first(const std::string& key, Gone gone)
+    {
+        auto it = lists_.find(key);
+        if (it == lists_.end())
+            return -1;
+        list& l = it->second;
+        while (l.next < l.indexes.size() && gone(l.indexes[l.next]))
+            ++l.next;
+        return l.next < l.indexes.size() ? l.indexes[l.next] : -1;
+    }
+
+private:
+    struct list {
+        std::vector<int32_t> indexes;
+        std::size_t next = 0;
+    };
+    std::unordered_map<std::string, list> lists_;
+};
+
+// The search key of a copy: its loop number, then its name.
+std::string copy_key(const tarvik_pedigree& p, int32_t status, std::string_view name)
+{
+    return std::to_string(status) + '\0' + name_key(p, name);
 }
 
 } // namespace
@@ -68,41 +191,6 @@ int16_t tarvik_pedigree::choose_proband()
     return 1;
 }
 
-void tarvik_pedigree::name_copy_as_parent(const tarvik_person& breaker, const tarvik_person& copy)
-{
-    if (!breaker.id || breaker.id->empty() || !copy.id)
-        return;
-    for (int32_t i = 0; i < count(); ++i) {
-        person* p = person_at(i);
-        if (p == nullptr)
-            continue;
-        // The copy's name is the one the person wrote, with "XX" before it,
-        // so that rejoining gives back the very same text.
-        for (owned_text* parent_id : {&p->father_id, &p->mother_id})
-            if (*parent_id && names_match(**parent_id, *breaker.id))
-                parent_id->emplace(copy_prefix + **parent_id);
-    }
-}
-
-void tarvik_pedigree::name_breaker_as_parent(const tarvik_person& copy, const tarvik_person& breaker)
-{
-    if (!copy.id || copy.id->empty())
-        return;
-    for (int32_t i = 0; i < count(); ++i) {
-        person* p = person_at(i);
-        if (p == nullptr || p == &copy)
-            continue;
-        for (owned_text* parent_id : {&p->father_id, &p->mother_id}) {
-            if (!*parent_id || !names_match(**parent_id, *copy.id))
-                continue;
-            if (starts_with_prefix(**parent_id))
-                parent_id->emplace((*parent_id)->substr(copy_prefix.size()));
-            else
-                *parent_id = breaker.id;
-        }
-    }
-}
-
 int16_t tarvik_pedigree::break_loops()
 {
     if (loops_broken)
@@ -110,6 +198,12 @@ int16_t tarvik_pedigree::break_loops()
     if (proband == nullptr && choose_proband() == 0)
         return 0;
     unlink_all();
+    std::optional<parent_names> names;
+    try {
+        names.emplace(*this);
+    } catch (const std::bad_alloc&) {
+        return reporter.report(report_code::out_of_memory, "%s", out_of_memory);
+    }
     const int32_t n = count();
     for (int32_t i = 0; i < n; ++i) {
         tarvik_person* breaker = tarvik_at(i);
@@ -138,7 +232,7 @@ int16_t tarvik_pedigree::break_loops()
         if (!add(std::move(copy)) || reporter.last_code() != 0)
             return 0;
         try {
-            name_copy_as_parent(*breaker, *added);
+            name_copy_as_parent(*names, *breaker, *added);
         } catch (const std::bad_alloc&) {
             return reporter.report(report_code::out_of_memory, "%s", out_of_memory);
         }
@@ -147,66 +241,75 @@ int16_t tarvik_pedigree::break_loops()
     return 1;
 }
 
-int32_t tarvik_pedigree::copy_of(int32_t breaker, int32_t status) const
+// Each breaker, in list order, takes the first later person of its loop
+// number named as its copy; a split status-9 proband's copy takes the first
+// earlier person of status 1 with its name. Removed persons stay in place,
+// marked, until the end, so that the indexes keep their meaning, and are
+// then dropped in one pass.
+void tarvik_pedigree::rejoin_pairs()
 {
-    const tarvik_person* b = tarvik_at(breaker);
-    const std::string wanted = copy_prefix + text_or_empty(b->id);
-    for (int32_t j = breaker + 1; j < count(); ++j) {
-        const tarvik_person* p = tarvik_at(j);
-        // Matching the copy's name as well as the loop number keeps two
-        // breakers that share a number from taking each other's copies.
-        if (p != nullptr && status_value(*p) == status && p->id && names_match(*p->id, wanted))
-            return j;
+    const int32_t n = count();
+    std::vector<bool> removed(static_cast<std::size_t>(n), false);
+    try {
+        parent_names names(*this);
+        ordered_persons copies(n);   // by loop number and name
+        ordered_persons probands(0); // status 1, by name
+        for (int32_t i = 0; i < n; ++i) {
+            const tarvik_person* p = tarvik_at(i);
+            if (p == nullptr || !p->id)
+                continue;
+            copies.add(copy_key(*this, status_value(*p), *p->id), i);
+            if (p->proband_status == "1")
+                probands.add(name_key(*this, *p->id), i);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            tarvik_person* p = tarvik_at(i);
+            if (p == nullptr || removed[static_cast<std::size_t>(i)])
+                continue;
+            int32_t v = status_value(*p);
+            if (v <= 1)
+                continue;
+            // Matching the copy's name as well as the loop number keeps two
+            // breakers that share a number from taking each other's copies.
+            // A person at or before i is never a copy of a later breaker.
+            int32_t j = copies.first(copy_key(*this, v, copy_prefix + text_or_empty(p->id)), [&](int32_t k) {
+                return k <= i || removed[static_cast<std::size_t>(k)];
+            });
+            if (j >= 0) {
+                name_breaker_as_parent(names, *tarvik_at(j), j, *p, removed);
+                removed[static_cast<std::size_t>(j)] = true;
+                continue;
+            }
+            // The copy of a split status-9 proband: the proband itself was
+            // given status 1 and lies before it. Those given status 9 again
+            // are found no more.
+            if (v == 2 && p->id && starts_with_prefix(*p->id)) {
+                int32_t k = probands.first(name_key(*this, std::string_view(*p->id).substr(copy_prefix.size())),
+                                           [&](int32_t m) { return tarvik_at(m)->proband_status != "1"; });
+                if (k >= 0 && k < i) {
+                    tarvik_person* original = tarvik_at(k);
+                    name_breaker_as_parent(names, *p, i, *original, removed);
+                    original->proband_status = "9";
+                    removed[static_cast<std::size_t>(i)] = true;
+                    continue;
+                }
+            }
+            reporter.report(report_code::unmatched_loop_breaker, "Tried to rejoin loops but could not match %s",
+                            text_or_empty(p->id));
+        }
+    } catch (const std::bad_alloc&) {
+        reporter.report(report_code::out_of_memory, "Out of memory in tarvik_pedigree::rejoin_loops()");
     }
-    return -1;
-}
-
-int32_t tarvik_pedigree::original_of_split_copy(int32_t copy) const
-{
-    const tarvik_person* c = tarvik_at(copy);
-    if (!c->id || !starts_with_prefix(*c->id))
-        return -1;
-    std::string_view original = std::string_view(*c->id).substr(copy_prefix.size());
-    for (int32_t k = 0; k < copy; ++k) {
-        const tarvik_person* p = tarvik_at(k);
-        if (p != nullptr && p->proband_status == "1" && p->id && names_match(*p->id, original))
-            return k;
-    }
-    return -1;
+    mark_index_stale();
+    remove_marked(removed);
 }
 
 int16_t tarvik_pedigree::rejoin_loops()
 {
     unlink_all();
     if (loops_broken && count() > 0 && tarvik_at(count() - 1) != nullptr &&
-        tarvik_at(count() - 1)->proband_status != "0") {
-        for (int32_t i = 0; i < count(); ++i) {
-            tarvik_person* p = tarvik_at(i);
-            if (p == nullptr)
-                continue;
-            int32_t v = status_value(*p);
-            if (v <= 1)
-                continue;
-            if (int32_t j = copy_of(i, v); j >= 0) {
-                name_breaker_as_parent(*tarvik_at(j), *p);
-                mark_index_stale();
-                remove(j);
-                continue;
-            }
-            // The copy of a split status-9 proband: the proband itself was
-            // given status 1 and lies before it.
-            if (int32_t k = v == 2 ? original_of_split_copy(i) : -1; k >= 0) {
-                tarvik_person* original = tarvik_at(k);
-                name_breaker_as_parent(*p, *original);
-                original->proband_status = "9";
-                mark_index_stale();
-                remove(i);
-                --i;
-                continue;
-            }
-            reporter.report(report_code::unmatched_loop_breaker, "Tried to rejoin loops but could not match %s", text_or_empty(p->id));
-        }
-    }
+        tarvik_at(count() - 1)->proband_status != "0")
+        rejoin_pairs();
     if (proband != nullptr && !proband_given) {
         proband->proband_status = !proband->proband_status.empty() && proband->proband_status[0] == '9' ? "2" : "0";
         proband = nullptr;

@@ -35,7 +35,8 @@ public:
     int16_t break_loops();
     // Undoes break_loops: the copies are removed and their children name
     // the breakers again. Always 1; an unmatched breaker is reported with
-    // "Tried to rejoin loops but could not match %s" (code 3).
+    // "Tried to rejoin loops but could not match %s" (code 3), and a lack of
+    // memory with "Out of memory in tarvik_pedigree::rejoin_loops()" (code 8).
     int16_t rejoin_loops();
 
     // The record at `i`, or none when that element is not one.
@@ -56,8 +57,5 @@ protected:
 
 private:
     int16_t choose_proband();
-    void name_copy_as_parent(const tarvik_person& breaker, const tarvik_person& copy);
-    void name_breaker_as_parent(const tarvik_person& copy, const tarvik_person& breaker);
-    int32_t copy_of(int32_t breaker, int32_t status) const;
-    int32_t original_of_split_copy(int32_t copy) const;
+    void rejoin_pairs();
 };

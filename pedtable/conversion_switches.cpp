@@ -47,6 +47,8 @@ int16_t parse_switches(std::string_view argument, conversion_switches& into)
                 into.binary_code[static_cast<std::size_t>(n - 1)] = 1;
         } else {
             std::string text(word);
+            if (!text.empty())
+                text[0] = letter;
             return reporter.report(report_code::bad_input, "\nBad switch: /%s\n", text.c_str());
         }
     }

@@ -1,25 +1,26 @@
 #include "pedtable/convert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "dbase/dbf_record.h"
 #include "dbase/dbf_table.h"
 #include "pedtable/binary_code.h"
+#include "pedtable/column_sampling.h"
 #include "pedtable/person_source.h"
+#include "pedtable/run_warnings.h"
+#include "pedtable/table_name.h"
 #include "pedtable/table_plan.h"
-#include "pedtable/update_stream.h"
+#include "pedtable/table_records.h"
+#include "pedtable/table_replacement.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
-#include "support/file_names.h"
-#include "support/reporter_scope.h"
 
 namespace {
 
@@ -31,15 +32,16 @@ struct columns {
     explicit columns(dbf_table& table)
     {
         dbf_field_list& f = table.fields();
-        id = f.find("ID");
-        father = f.find("FATHER");
-        mother = f.find("MOTHER");
-        sex = f.find("SEX");
+        fixed = {f.find("ID"), f.find("FATHER"), f.find("MOTHER"), f.find("SEX")};
         for (int32_t i = 0; i < max_loci; ++i)
             phenotype[static_cast<std::size_t>(i)] = f.find("PHE" + std::to_string(i));
+        complete = std::find(fixed.begin(), fixed.end(), -1) == fixed.end() &&
+                   std::find(phenotype.begin(), phenotype.end(), -1) == phenotype.end();
     }
-    int32_t id, father, mother, sex;
+    std::array<int32_t, missing_fields::fixed_columns> fixed{};
     std::array<int32_t, max_loci> phenotype{};
+    // Every column is there, so no value can be dropped.
+    bool complete = false;
 };
 
 int32_t loci_of(const person_source& person)
@@ -79,327 +81,297 @@ bool phenotype_value(const person_source& person, int32_t i, const flags& binary
     return false;
 }
 
-// Opens the table for update without truncating it, creating it when it
-// does not exist; `created` tells which.
-bool open_table(file_handle& out, const std::string& name, bool& created)
-{
-    std::FILE* stream = open_for_update(name, created);
-    if (stream == nullptr) {
-        reporter.report(report_code::file_error, "Could not open file %s\n", name.c_str());
-        return false;
-    }
-    // Records go out in large blocks.
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
-    out.attach(stream, name);
-    return true;
-}
+// What one run converts from and into.
+struct conversion {
+    const std::string& input_name;
+    file_handle& in;
+    person_source& person;
+    int16_t layout;
+    const flags& binary;
+    table_replacement& target;
+    // The stream of the new table: a temporary file, or the table itself.
+    file_handle& out;
+    sex_code_tally sexes;
+    missing_fields missing;
+};
 
-// Goes back to the first person for another pass; a pipe cannot.
-bool rewind_input(const file_handle& in, person_source& person)
+// The phenotype checks of one person when no record is written for it.
+bool check_person(const conversion& run)
 {
-    if (person.rewind())
-        return true;
-    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", in.name_text());
-    return false;
-}
-
-// Reads every person once and checks each line and binary code before
-// anything is written, measuring the columns on the way. The first report
-// ends the pass, as it would end the program.
-bool pre_pass(const file_handle& in, person_source& person, const flags& binary, table_plan& plan)
-{
-    reporter.clear_last_code();
     std::string value;
     std::string_view stored;
-    while (person.read() && reporter.last_code() == 0) {
-        for (int32_t i = 0; i < loci_of(person); ++i)
-            if (!phenotype_value(person, i, binary, value, stored))
-                return false;
-        plan.take(person);
-    }
-    if (reporter.last_code() != 0)
-        return false;
-    if (!rewind_input(in, person)) {
-        return false;
-    }
+    for (int32_t i = 0; i < loci_of(run.person); ++i)
+        if (!phenotype_value(run.person, i, run.binary, value, stored))
+            return false;
     return true;
 }
 
-// Runs the pre-pass with the reporter held from ending the program, so that
-// a failure can first take back a table file that this run created.
-bool plan_new_table(const file_handle& in, person_source& person, const flags& binary,
-                    file_handle& out, bool created, table_plan& plan)
+bool fill_record(dbf_record& record, const columns& c, conversion& run, std::string& value)
 {
-    reporter_scope held(reporter_scope::holding_exit());
-    if (pre_pass(in, person, binary, plan))
-        return true;
-    std::string name = out.name_text();
-    out.close();
-    if (created)
-        std::remove(name.c_str());
-    held.end_as_before();
-    return false;
-}
-
-bool fill_record(dbf_record& record, const columns& c, const person_source& person,
-                 const flags& binary, std::string& value)
-{
+    const person_source& person = run.person;
     record.blank();
-    record.set_field_at(c.id, person.id());
-    record.set_field_at(c.father, person.father_id());
-    record.set_field_at(c.mother, person.mother_id());
     char sex = person.sex();
-    record.set_field_at(c.sex, std::string_view(&sex, 1));
+    const std::array<std::string_view, missing_fields::fixed_columns> fixed{
+        person.id(), person.father_id(), person.mother_id(), std::string_view(&sex, 1)};
+    for (std::size_t k = 0; k < fixed.size(); ++k)
+        record.set_field_at(c.fixed[k], fixed[k]);
+    if (!c.complete) {
+        for (std::size_t k = 0; k < fixed.size(); ++k)
+            if (c.fixed[k] < 0 && !fixed[k].empty())
+                run.missing.dropped(k);
+    }
+    run.sexes.take(person.sex_code(), person.id());
     std::string_view stored;
     for (int32_t i = 0; i < loci_of(person); ++i) {
         const auto locus = static_cast<std::size_t>(i);
         // The plain text inline: the call is a tenth of a record's cost.
-        if (!binary[locus])
+        if (!run.binary[locus])
             stored = person.phenotype(i).substr(0, 8);
-        else if (!phenotype_value(person, i, binary, value, stored))
+        else if (!phenotype_value(person, i, run.binary, value, stored))
             return false;
-        record.set_field_at(c.phenotype[locus], stored);
+        if (!record.set_field_at(c.phenotype[locus], stored) && !c.complete && !stored.empty())
+            run.missing.dropped(missing_fields::fixed_columns + locus);
     }
     return true;
 }
 
-int16_t write_failed(const file_handle& out, const char* what)
+int16_t write_failed(const conversion& run)
 {
-    return reporter.report(report_code::file_error, "%s: could not write %s\n", out.name_text(), what);
+    return reporter.report(report_code::file_error, "%s: could not write the table: %s\n", run.target.name().c_str(),
+                           std::strerror(errno));
 }
 
-
-// Sets the record count, cuts the file after the last record and closes
-// both files: the end of every conversion that succeeded.
-int16_t finish_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table> table, int32_t count)
+// Sets the record count (and, for a created table holding text beyond
+// ASCII, the language driver), cuts the file after the last record, and
+// puts the new table in place.
+int16_t finish_table(conversion& run, dbf_table& table, const table_records& records, bool created)
 {
-    if (!table->write_record_count(count) || !table->truncate_after_record(count))
-        return write_failed(out, "the record count");
-    table.reset();
-    out.close();
-    in.close();
+    if (!table.write_record_count(records.count()))
+        return write_failed(run);
+    if (created && records.beyond_ascii() && !table.write_language_driver(dbf_table::windows_ansi_driver))
+        return write_failed(run);
+    if (!table.truncate_after_record(records.count()) || !run.target.commit(run.out.stream()))
+        return write_failed(run);
+    run.out.close();
+    run.in.close();
+    run.sexes.warn(run.input_name, run.layout);
     return 1;
 }
 
-// Writes the header of `table` and a record for every person of the input,
-// which stands at its first person; then the count, and the file is cut
-// after the last record.
-int16_t fill_table(file_handle& in, file_handle& out, std::unique_ptr<dbf_table> table,
-                   bool new_header, person_source& person, const flags& binary)
+// Writes a record for every person of the input, which stands at its first
+// person, into `table`, whose header is in place; then finishes the table.
+int16_t write_table(conversion& run, dbf_table& table, bool created)
 {
-    if (new_header && !table->write_header())
-        return write_failed(out, "the table header");
-    dbf_record record(*table);
-    const columns c(*table);
+    dbf_record record(table);
+    const columns c(table);
+    table_records records(table);
+    if (!records.ready())
+        return write_failed(run);
     std::string value;
-    if (!table->go_to_record(1))
-        return write_failed(out, "record 1");
-    reporter.clear_last_code();
-    int32_t count = 0;
-    while (person.read()) {
-        if (!fill_record(record, c, person, binary, value))
+    run.sexes.restart();
+    reporter.clear_errors();
+    while (run.person.read()) {
+        if (!fill_record(record, c, run, value))
             return 0;
-        if (!table->write_record(record, 0))
-            return write_failed(out, ("record " + std::to_string(count + 1)).c_str());
-        ++count;
+        if (!records.put(record.bytes()))
+            return write_failed(run);
     }
     // A malformed line ends the reading as the end of the file does.
-    if (reporter.last_code() == 2)
+    if (reporter.error_count() != 0)
         return 0;
-    return finish_table(in, out, std::move(table), count);
+    return finish_table(run, table, records, created);
 }
 
-// A table file as it stood before this run, to be put back when the
-// conversion fails: removed when this run created it, else its bytes.
-struct table_backup {
-    // Larger field-less files are not kept: the check comes first for them.
-    static constexpr int64_t largest_kept = int64_t{1} << 20;
-
-    bool created = false;
-    std::vector<char> bytes;
-
-    // False when the file is too large to keep or cannot be read.
-    bool keep(const file_handle& out, bool was_created)
-    {
-        created = was_created;
-        if (created)
-            return true;
-        struct stat st{};
-        int fd = fileno(out.stream());
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest_kept)
-            return false;
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        return ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-    }
-
-    void restore(file_handle& out) const
-    {
-        std::string name = out.name_text();
-        if (created) {
-            out.close();
-            std::remove(name.c_str());
-            return;
-        }
-        // The stream's unwritten bytes go out on closing, so the old bytes
-        // are put back after it, through a second descriptor.
-        int fd = ::dup(fileno(out.stream()));
-        out.close();
-        if (fd < 0)
-            return;
-        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()))
-            static_cast<void>(::ftruncate(fd, static_cast<off_t>(bytes.size())));
-        ::close(fd);
-    }
-};
-
-// The size of the input when it is a regular file, so that it can be read
-// again and sampled at its end; -1 otherwise.
-int64_t regular_size(std::FILE* stream)
+// Goes back to the first person for another pass; a pipe cannot.
+bool rewind_input(const conversion& run)
 {
-    struct stat st{};
-    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return static_cast<int64_t>(st.st_size);
+    if (run.person.rewind())
+        return true;
+    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", run.in.name_text());
+    return false;
 }
 
-// The columns that the first persons and those of the last stretch of the
-// input need. Pedigree numbers mostly grow through a file, so its end tends
-// to hold the longest identifiers. Only persons the input really holds are
-// taken, so the guess never exceeds what the whole input needs.
-table_plan sample_plan(std::FILE* stream, int16_t layout, int64_t size)
+// The new table, ".DBF" with the columns of `plan`, written from its header on.
+int16_t create_table(conversion& run, const table_plan& plan)
 {
-    constexpr int32_t first_persons = 1000;
-    constexpr int64_t last_stretch = int64_t{1} << 18;
+    dbf_table table(run.out, 3, nullptr);
+    plan.add_fields(table);
+    if (!table.write_header())
+        return write_failed(run);
+    return write_table(run, table, true);
+}
+
+// Reads every person once and checks each line and binary code before
+// anything is written, measuring the columns on the way; then writes.
+int16_t create_checking_first(conversion& run)
+{
     table_plan plan;
-    bool is_person = false;
-    if (auto head = make_person_source(stream, layout)) {
-        for (int32_t n = 0; n < first_persons && head->next_quietly(is_person) && is_person; ++n)
-            plan.take(*head);
+    reporter.clear_errors();
+    while (run.person.read() && reporter.error_count() == 0) {
+        if (!check_person(run))
+            return 0;
+        plan.take(run.person);
     }
-    if (size > last_stretch && fseeko(stream, static_cast<off_t>(size - last_stretch), SEEK_SET) == 0) {
-        if (auto tail = make_person_source(stream, layout)) {
-            tail->skip_line();
-            while (tail->next_quietly(is_person))
-                if (is_person)
-                    plan.take(*tail);
-        }
-    }
-    return plan;
+    if (reporter.error_count() != 0 || !rewind_input(run))
+        return 0;
+    return create_table(run, plan);
 }
 
 // A created table in one pass: the columns are guessed from a sample, and
 // the records are written as each line is checked. When a person needs
 // wider columns than the guess, or a write fails, the pass goes on checking
 // only and the table is then written again with the columns it learned, so
-// the table always equals that of checking first. A failed check puts the
-// table file back as it was.
-int16_t convert_speculating(file_handle& in, file_handle& out, person_source& person,
-                            int16_t layout, const flags& binary, const table_backup& backup,
-                            int64_t input_size)
+// the table always equals that of checking first.
+int16_t create_speculating(conversion& run, int64_t input_size)
 {
-    reporter_scope held(reporter_scope::holding_exit());
-    const table_plan guess = sample_plan(in.stream(), layout, input_size);
-    auto fail = [&] {
-        backup.restore(out);
-        return held.end_as_before();
-    };
-    if (!rewind_input(in, person)) {
-        return fail();
-    }
-
-    auto table = std::make_unique<dbf_table>(out, 3, nullptr);
-    guess.add_fields(*table);
-    bool writing = table->write_header() != 0 && table->go_to_record(1) != 0;
-    dbf_record record(*table);
-    const columns c(*table);
-    std::string value;
-    std::string_view stored;
+    const table_plan guess = sample_plan(run.in.stream(), run.layout, input_size);
+    if (!rewind_input(run))
+        return 0;
     table_plan seen;
-    int32_t count = 0;
-    reporter.clear_last_code();
-    while (person.read() && reporter.last_code() == 0) {
-        seen.take(person);
-        writing = writing && guess.holds(seen);
-        if (writing) {
-            if (!fill_record(record, c, person, binary, value))
-                break;
-            writing = table->write_record(record, 0) != 0;
-            ++count;
-            continue;
+    {
+        dbf_table table(run.out, 3, nullptr);
+        guess.add_fields(table);
+        bool writing = table.write_header() != 0;
+        dbf_record record(table);
+        const columns c(table);
+        table_records records(table);
+        writing = writing && records.ready();
+        std::string value;
+        run.sexes.restart();
+        reporter.clear_errors();
+        while (run.person.read() && reporter.error_count() == 0) {
+            seen.take(run.person);
+            writing = writing && guess.holds(seen);
+            if (writing) {
+                if (!fill_record(record, c, run, value))
+                    return 0;
+                writing = records.put(record.bytes());
+            } else if (!check_person(run)) {
+                return 0;
+            }
         }
-        bool converted = true;
-        for (int32_t i = 0; i < loci_of(person) && converted; ++i)
-            converted = phenotype_value(person, i, binary, value, stored);
-        if (!converted)
-            break;
+        if (reporter.error_count() != 0)
+            return 0;
+        if (writing && guess == seen)
+            return finish_table(run, table, records, true);
     }
-    if (reporter.last_code() != 0)
-        return fail();
-    if (writing && guess == seen) {
-        held.restore();
-        return finish_table(in, out, std::move(table), count);
+    if (!rewind_input(run))
+        return 0;
+    return create_table(run, seen);
+}
+
+// Copies the template's header, descriptors and all, to the new table.
+bool copy_header(std::FILE* from, std::FILE* to, uint16_t length)
+{
+    std::vector<char> bytes(length);
+    if (fseeko(from, 0, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), from) != bytes.size())
+        return false;
+    return fseeko(to, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size();
+}
+
+int16_t fill_template(conversion& run, file_handle& old_table, const dbf_table& old)
+{
+    if (!run.target.in_place() && !copy_header(old_table.stream(), run.out.stream(), old.header_length()))
+        return write_failed(run);
+    old_table.close();
+    dbf_table table(run.out, 3, nullptr);
+    table.read_header();
+    return write_table(run, table, false);
+}
+
+// Checks the table as it stands before anything is written: its header
+// must hold together, and a blank must leave every field valid.
+bool usable_table(const dbf_table& old, const std::string& name)
+{
+    if (auto problem = old.layout_problem()) {
+        reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n", name.c_str(), problem->c_str());
+        return false;
     }
-    table.reset();
-    if (!rewind_input(in, person)) {
-        return fail();
+    if (auto field = old.unblankable_field()) {
+        reporter.report(report_code::bad_input,
+                        "pedtable: %s: %s, which a blank of spaces would make invalid; fill a table "
+                        "whose fields are of the types C, N, F, D, L and M\n",
+                        name.c_str(), field->c_str());
+        return false;
     }
-    held.restore();
-    table = std::make_unique<dbf_table>(out, 3, nullptr);
-    seen.add_fields(*table);
-    return fill_table(in, out, std::move(table), true, person, binary);
+    return true;
+}
+
+// Opens and locks the table that the output argument names.
+bool open_target(table_replacement& target, const std::string& output_argument)
+{
+    table_file_choice choice = choose_table_file(output_argument);
+    if (!choice.rivals.empty()) {
+        std::string names;
+        for (const std::string& n : choice.rivals)
+            names += (names.empty() ? "" : ", ") + n;
+        reporter.report(report_code::bad_input,
+                        "pedtable: %s does not exist, and several files differ from it only in the "
+                        "letter case of the extension: %s; rename or remove all but the one to fill\n",
+                        choice.name.c_str(), names.c_str());
+        return false;
+    }
+    switch (target.open(choice.name)) {
+    case table_replacement::status::opened:
+        return true;
+    case table_replacement::status::locked:
+        reporter.report(report_code::file_error,
+                        "pedtable: %s is being written by another run; wait until it has ended, "
+                        "then try again\n",
+                        choice.name.c_str());
+        return false;
+    case table_replacement::status::cannot_open:
+        break;
+    }
+    reporter.report(report_code::file_error, "Could not open file %s\n", choice.name.c_str());
+    return false;
+}
+
+int16_t convert_into(const std::string& input_name, file_handle& in, table_replacement& target,
+                     int16_t layout, const flags& binary, table_creation_kind creation)
+{
+    file_handle old_table;
+    old_table.attach(target.read_stream(), target.name());
+    if (!old_table.is_open())
+        return reporter.report(report_code::file_error, "Could not open file %s\n", target.name().c_str());
+    dbf_table old(old_table, 3, nullptr);
+    old.read_header();
+    if (!usable_table(old, target.name()))
+        return 0;
+    std::unique_ptr<person_source> person = make_person_source(in.stream(), layout, in.name_text());
+    if (!person)
+        return reporter.report(report_code::out_of_memory, nullptr);
+    file_handle out;
+    std::FILE* stream = target.begin();
+    if (stream == nullptr) {
+        return reporter.report(report_code::file_error, "%s: could not write the table: %s\n", target.name().c_str(),
+                               std::strerror(errno));
+    }
+    out.attach(stream, target.name());
+    conversion run{input_name, in, *person, layout, binary, target, out, {}, missing_fields(target.name())};
+    if (old.field_count() != 0)
+        return fill_template(run, old_table, old);
+    old_table.close();
+    // A table without columns gets them from the input itself.
+    int64_t input_size = regular_size(in.stream());
+    if (creation == table_creation_kind::speculative && input_size >= 0 && !target.in_place())
+        return create_speculating(run, input_size);
+    return create_checking_first(run);
 }
 
 } // namespace
 
-table_creation_kind table_creation = table_creation_kind::speculative;
-
-std::string table_file_name(const std::string& output_argument)
-{
-    return cut_at_first_stop(output_argument) + ".DBF";
-}
-
 int16_t convert(const std::string& input_name, const std::string& output_argument,
-                int16_t input_layout, const flags& binary)
+                int16_t input_layout, const flags& binary, table_creation_kind creation)
 {
     try {
         file_handle in;
         if (!in.open(input_name, "r"))
             return 0;
-        file_handle out;
-        bool created = false;
-        if (!open_table(out, table_file_name(output_argument), created))
+        table_replacement target;
+        if (!open_target(target, output_argument))
             return 0;
-        auto table = std::make_unique<dbf_table>(out, 3, nullptr);
-        table->read_header();
-        std::unique_ptr<person_source> person = make_person_source(in.stream(), input_layout, in.name_text());
-        if (!person) {
-            if (created) {
-                std::string name = out.name_text();
-                out.close();
-                std::remove(name.c_str());
-            }
-            return reporter.report(report_code::out_of_memory, nullptr);
-        }
-
-        if (auto problem = table->layout_problem()) {
-            return reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n",
-                                   out.name_text(), problem->c_str());
-        }
-        if (table->field_count() != 0)
-            return fill_table(in, out, std::move(table), false, *person, binary);
-        // A table without columns gets them from the input itself.
-        if (table_creation == table_creation_kind::speculative) {
-            int64_t input_size = regular_size(in.stream());
-            table_backup backup;
-            if (input_size >= 0 && backup.keep(out, created))
-                return convert_speculating(in, out, *person, input_layout, binary, backup, input_size);
-        }
-        table_plan plan;
-        if (!plan_new_table(in, *person, binary, out, created, plan))
-            return 0;
-        table = std::make_unique<dbf_table>(out, 3, nullptr);
-        plan.add_fields(*table);
-        return fill_table(in, out, std::move(table), true, *person, binary);
+        return convert_into(input_name, in, target, input_layout, binary, creation);
     } catch (const std::bad_alloc&) {
         return reporter.report(report_code::out_of_memory, nullptr);
     }

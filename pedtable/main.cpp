@@ -1,3 +1,4 @@
+#include <csignal>
 #include <new>
 
 #include "pedtable/pedtable_main.h"
@@ -5,6 +6,9 @@
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write fails, and the run reports it and
+    // removes its unfinished table, rather than being killed mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Memory can run out in places that have no report of their own.
     try {
         return pedtable_main(argc, argv);

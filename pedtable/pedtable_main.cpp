@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "pedtable/conversion_switches.h"
 #include "pedtable/convert.h"
 #include "support/ascii.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -29,14 +31,38 @@ const char help_text[] =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
+// Absolute paths begin with "/" as switches do. The input is a path when it
+// names a file that exists; the output when the folder before its last "/"
+// exists and is not the root. No switch of the command line passes either
+// test: /P1 and /B3 name no such files or folders.
+bool is_input_path(const char* argument)
+{
+    struct stat st{};
+    return ::stat(argument, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool is_output_path(std::string_view argument)
+{
+    std::size_t slash = argument.rfind('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return false;
+    struct stat st{};
+    std::string folder(argument.substr(0, slash));
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool missing_or_switch(int argc, const char* const* argv, int i)
 {
-    return i >= argc || argv[i][0] == '/';
+    if (i >= argc)
+        return true;
+    if (argv[i][0] != '/')
+        return false;
+    return i == 1 ? !is_input_path(argv[i]) : !is_output_path(argv[i]);
 }
 
 } // namespace
 
-int pedtable_main(int argc, const char* const* argv)
+int pedtable_main(int argc, const char* const* argv, table_creation_kind creation)
 {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fputs(help_text, stdout);
@@ -74,5 +100,11 @@ int pedtable_main(int argc, const char* const* argv)
         report_error(report_code::no_output_file, "No output file");
         return 4;
     }
-    return convert(argv[1], argv[2], layout, switches.binary_code) != 0 ? 0 : 1;
+    // A failed conversion first takes back what it wrote, then ends with
+    // the code that the reporter would have ended the program with.
+    reporter_scope held(reporter_scope::holding_exit());
+    if (convert(argv[1], argv[2], layout, switches.binary_code, creation) != 0)
+        return 0;
+    held.end_as_before();
+    return 1;
 }

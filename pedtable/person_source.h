@@ -34,6 +34,8 @@ public:
     std::string_view father_id() const { return line_.father_id.text(); }
     std::string_view mother_id() const { return line_.mother_id.text(); }
     char sex() const { return line_.sex; }
+    // The sex character as the line holds it.
+    char sex_code() const { return line_.scan.sex; }
     int32_t phenotype_count() const { return line_.phenotype_count; }
     std::string_view phenotype(int32_t index) const { return line_.phenotypes[static_cast<std::size_t>(index)]; }
     // Where the person's line was read, for messages.

@@ -34,12 +34,18 @@ public:
     // enlarged, and the element is then destroyed, never leaked.
     int16_t add(std::unique_ptr<item> element);
     int16_t remove(int32_t i);
+    // Removes, in one pass, every element i for which marked[i] is set,
+    // keeping the others in their order; the number removed.
+    int32_t remove_marked(const std::vector<bool>& marked);
     int16_t move_to_front(int32_t i);
     int16_t move_to_back(int32_t i);
     // Appends the elements read from the handle; the count afterwards, or 0.
     int32_t load(file_handle& file);
     // Writes every element; 1 when all were written.
     int16_t save(file_handle& file);
+
+    // edit and choose need a window: they are defined in the toolkit layer
+    // (textui/dcarray_dialogs.cpp, target textui_dialogs).
 
     // Hands element i to the form, which shows its values, lets the user
     // change them and stores them back when completed. The form's result:

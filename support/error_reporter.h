@@ -50,6 +50,9 @@ enum class report_code : int16_t {
     unconvertible_binary_code = 4,
     // locimport: a value that a locus block must give is missing.
     missing_value = 4,
+    // linkprep --run: a run of the analysis failed; the others' results are
+    // written.
+    analysis_run_failed = 4,
 
     // locimport: a locus that a library entry cannot hold.
     unsupported_locus = 5,
@@ -91,7 +94,7 @@ public:
     // ends the program.
     int16_t note(report_code code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    void set_callback(message_callback callback) { callback_ = callback; }
+    void set_callback(message_callback handler) { callback_ = handler; }
     message_callback callback() const { return callback_; }
     int16_t last_code() const { return last_code_; }
     void clear_last_code() { last_code_ = 0; }

@@ -121,16 +121,41 @@ TEST_F(DbfTable, ReadsNamesPaddedWithSpacesAndFillsZeroDisplacements)
     EXPECT_EQ(t.fields().find("PHE1"), -1);
 }
 
-TEST_F(DbfTable, DescriptorsReachingTheHeaderLengthAreNotTaken)
+TEST_F(DbfTable, FieldsLieAtTheRunningSumsWhateverTheStoredDisplacements)
 {
-    // The header length says one field, though two descriptors follow.
-    write("t.dbf", header(0, 32 + 32 + 1, 1 + 4 + 2) + descriptor("ID", 'C', 4) +
-                       descriptor("SEX", 'C', 2) + "\x0d");
-    file_handle f;
-    open(f, "t.dbf", false);
-    dbf_table t(f, 3, nullptr);
-    t.read_header();
-    EXPECT_EQ(t.field_count(), 1);
+    // Counted from the record's start (as some programs store them), or junk.
+    for (unsigned first : {1u, 200u}) {
+        std::string bytes = header(1, 32 + 2 * 32 + 1, 1 + 4 + 2) + descriptor("ID", 'C', 4, first) +
+                            descriptor("SEX", 'C', 2, first + 4) + "\x0d" + " abcdM ";
+        write("t.dbf", bytes);
+        file_handle f;
+        open(f, "t.dbf", false);
+        dbf_table t(f, 3, nullptr);
+        t.read_header();
+        ASSERT_EQ(t.field_count(), 2);
+        EXPECT_EQ(t.layout_problem(), std::nullopt);
+        dbf_record r(t);
+        ASSERT_EQ(t.read_record(r, 1), 1);
+        EXPECT_EQ(r.field_text(0), "abcd");
+        EXPECT_EQ(r.field_text(1), "M ");
+        EXPECT_EQ(bytes_of("t.dbf"), bytes) << "the stored bytes stay";
+    }
+}
+
+TEST_F(DbfTable, OnlyTypesThatABlankKeepsValidAreFilled)
+{
+    for (char type : {'C', 'N', 'F', 'D', 'L', 'M', 'I', 'B', 'Y', 'T', '@', '+', '0'}) {
+        write("t.dbf", header(0, 32 + 2 * 32 + 1, 1 + 4 + 4) + descriptor("ID", 'C', 4) +
+                           descriptor("AGE", type, 4) + "\x0d");
+        file_handle f;
+        open(f, "t.dbf", false);
+        dbf_table t(f, 3, nullptr);
+        t.read_header();
+        if (std::string_view("CNFDLM").find(type) != std::string_view::npos)
+            EXPECT_EQ(t.unblankable_field(), std::nullopt) << type;
+        else
+            EXPECT_EQ(t.unblankable_field(), std::string("field AGE has type ") + type);
+    }
 }
 
 TEST_F(DbfTable, EmptyFileGivesNoFieldsAndKeepsTheBuiltHeader)
@@ -154,9 +179,13 @@ TEST_F(DbfTable, InconsistentHeadersAreNamed)
         {header(0, 65, 1 + 4) + descriptor("ID", 'C', 6) + "\x0d",
          "field ID reaches past the record length of 5"},
         {header(0, 97, 1 + 6) + descriptor("A", 'C', 4) + descriptor("B", 'C', 4, 1) + "\x0d",
-         "the record length 7 is too small for the fields"},
-        {header(0, 65, 7) + descriptor("ID", 'C', 4, 200) + "\x0d",
-         "field ID reaches past the record length of 7"},
+         "field B reaches past the record length of 7"},
+        // Room for one of two descriptors, or none for the terminator:
+        // records would be written over the descriptors.
+        {header(0, 65, 1 + 4 + 2) + descriptor("ID", 'C', 4) + descriptor("SEX", 'C', 2) + "\x0d",
+         "the header length 65 ends before the terminator of the field descriptors"},
+        {header(0, 64, 1 + 4) + descriptor("ID", 'C', 4) + "\x0d",
+         "the header length 64 ends before the terminator of the field descriptors"},
     };
     for (const row& r : rows) {
         write("t.dbf", r.bytes);

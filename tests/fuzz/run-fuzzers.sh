@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
-CXX=clang++ cmake -S . -B "$build" -DLINKAGE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+CXX=clang++ cmake -S . -B "$build" -DLINKAGE_FUZZ=ON -DLINKAGE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$(nproc)"
 shopt -s nullglob
 status=0

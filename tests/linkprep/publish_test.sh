@@ -16,8 +16,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 run() {
     local thetas=()
     (($# > 3)) && thetas=(--thetas 0.05)
-    setsid "$linkprep" -l "$examples/linkprep-loci.dat" --script setup --script lsp --script dos \
-        "${thetas[@]}" -o "$1/fam" "$examples/families.txt" "${@:2}" </dev/null >/dev/null 2>&1
+    # Run in the folder: the scripts name the data files by the base as given.
+    (cd "$1" && exec setsid "$linkprep" -l "$examples/linkprep-loci.dat" --script setup --script lsp --script dos \
+        "${thetas[@]}" -o fam "$examples/families.txt" "${@:2}" </dev/null >/dev/null 2>&1)
 }
 two="AFF D1S1"
 three="AFF D1S1 D1S2"

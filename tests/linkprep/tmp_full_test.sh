@@ -12,12 +12,14 @@ golden=$(realpath "$3")
 unshare -rm true 2>/dev/null || { echo "no unprivileged mount namespace: skipped"; exit 77; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# The program is copied too: the build may itself be under /tmp.
 cp "$examples/families.txt" "$examples/linkprep-loci.dat" "$dir/"
+cp "$linkprep" "$dir/linkprep"
 # The run's folder is entered before the mount hides it under /tmp.
 cd "$dir" && unshare -rm sh -c '
     mount -t tmpfs -o size=16k tmpfs /tmp || exit 77
     dd if=/dev/zero of=/tmp/full bs=1k 2>/dev/null
-    exec setsid "$0" -q -l linkprep-loci.dat --thetas 0.05 families.txt AFF D1S1 D1S2 </dev/null 2>/dev/null' "$linkprep"
+    exec setsid "$0" -q -l linkprep-loci.dat --thetas 0.05 families.txt AFF D1S1 D1S2 </dev/null 2>/dev/null' ./linkprep
 status=$?
 [[ $status == 77 ]] && { echo "tmpfs cannot be mounted here: skipped"; exit 77; }
 [[ $status == 0 ]] || { echo "FAIL: exit status $status"; exit 1; }

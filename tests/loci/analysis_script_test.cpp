@@ -45,16 +45,16 @@ struct script_case {
 
 int16_t write(form kind, std::string& name, const std::vector<std::string>& names,
               const std::vector<float>& thetas, float ratio, const std::string& dir, bool mlink_only,
-              int16_t option = 1)
+              int16_t option = 1, std::string_view file_path = {})
 {
     auto n = static_cast<int16_t>(names.size());
     switch (kind) {
     case form::dos:
-        return write_dos_script(name, n, names, thetas, ratio, dir, mlink_only);
+        return write_dos_script(name, n, names, thetas, ratio, dir, mlink_only, file_path);
     case form::lsp:
-        return write_lsp_script(name, n, names, thetas, ratio, dir, mlink_only, option);
+        return write_lsp_script(name, n, names, thetas, ratio, dir, mlink_only, option, file_path);
     case form::setup:
-        return write_setup_script(name, n, names, thetas, ratio, dir, mlink_only, option);
+        return write_setup_script(name, n, names, thetas, ratio, dir, mlink_only, option, file_path);
     }
     return 0;
 }
@@ -141,6 +141,21 @@ TEST_F(AnalysisScript, BaseNameKeepsTheDirectoryAndCutsOnlyTheLastComponent)
     std::string text = read_bytes(dir / "data.old" / "run.sh");
     EXPECT_NE(text.find("cp data.old/run.ppd pppedin \ncp data.old/run.par ppdatain \n"), std::string::npos);
     EXPECT_NE(text.find("cat outfile.dat >> data.old/run.res\n"), std::string::npos);
+}
+
+TEST_F(AnalysisScript, FileCreatedElsewhereNamesTheDataFilesByTheNameGiven)
+{
+    for (form kind : {form::dos, form::lsp, form::setup}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::string name = "out.d/run.sh";
+        ASSERT_EQ(write(kind, name, {"A", "B"}, {}, 1.0f, "", false, 1, "staged"), 1);
+        EXPECT_EQ(name, "out.d/run");
+        EXPECT_FALSE(fs::exists(dir / "out.d"));
+        std::string text = read_bytes(dir / "staged");
+        EXPECT_NE(text.find(kind == form::dos ? "COPY out.d/run.PPD PPPEDIN.DAT\r\n" : "cp out.d/run.ppd pppedin \n"),
+                  std::string::npos);
+        fs::remove(dir / "staged");
+    }
 }
 
 TEST_F(AnalysisScript, FileThatCannotBeCreatedIsReportedAndTheNameKept)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "pedigree_test_support.h"
 #include "tarvik_fixture.h"
 
@@ -148,6 +151,54 @@ TEST_F(LoopBreaking, TwoBreakersOfOneLoopNumberKeepTheirOwnCopies)
     EXPECT_EQ(ids_of(*p), loop_ids);
     EXPECT_EQ(named(*p, "9E")->mother_id, "9D");
     EXPECT_EQ(reporter.last_code(), 0);
+}
+
+// One line per person: identifier, status, father, mother.
+std::string state_of(const tarvik_pedigree& p)
+{
+    std::string out;
+    for (int32_t i = 0; i < p.count(); ++i) {
+        const tarvik_person* q = p.tarvik_at(i);
+        out += q->id.value_or("<none>") + " " + q->proband_status + " " + q->father_id.value_or("<none>") + " " +
+               q->mother_id.value_or("<none>") + "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> rejoin_messages;
+
+// Every person but two is a loop breaker: loop numbers shared, two status-9
+// persons split, parent columns in another letter case, a person named as
+// another breaker's copy, and copies that take the names of other copies.
+// The stored states were taken from the plain search, before copies and
+// breakers were paired through an index; the second run renumbers two
+// copies after breaking, so that three persons stay unmatched.
+TEST_F(LoopBreaking, ManyBreakersBreakAndRejoinAsBefore)
+{
+    std::ifstream stored(fixture("many_breakers.expected"), std::ios::binary);
+    std::ostringstream expected;
+    expected << stored.rdbuf();
+    ASSERT_FALSE(expected.str().empty());
+
+    std::string got;
+    for (bool renumber : {false, true}) {
+        test_reports::reporting reports(test_reports::push_to<&rejoin_messages>);
+        rejoin_messages.clear();
+        auto p = load_fixture("many_breakers.txt");
+        ASSERT_EQ(p->break_loops(), 1);
+        if (!renumber) {
+            got += "broken:\n" + state_of(*p);
+        } else {
+            named(*p, "XXXXC")->proband_status = "6";
+            named(*p, "XXXXH")->proband_status = "3";
+        }
+        ASSERT_EQ(p->rejoin_loops(), 1);
+        got += (renumber ? "rejoined after renumbering:\n" : "rejoined:\n") + state_of(*p) + "messages:\n";
+        for (const std::string& m : rejoin_messages)
+            got += m + "\n";
+        EXPECT_EQ(reporter.last_code(), renumber ? 3 : 0);
+    }
+    EXPECT_EQ(got, expected.str());
 }
 
 } // namespace

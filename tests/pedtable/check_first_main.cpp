@@ -6,6 +6,5 @@
 
 int main(int argc, char** argv)
 {
-    table_creation = table_creation_kind::check_first;
-    return pedtable_main(argc, argv);
+    return pedtable_main(argc, argv, table_creation_kind::check_first);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pedtable/convert.h"
+#include "pedtable/table_name.h"
 #include "support/error_reporter.h"
 #include "tests/reporter_capture.h"
 
@@ -74,8 +75,9 @@ TEST_F(ConversionSwitches, UnknownLetterIsReportedWithItsWord)
         {"/X", "\nBad switch: /X\n"},
         {"/P0 /Q9", "\nBad switch: /Q9\n"},
         {"/", "\nBad switch: /\n"},
-        // The word shown is at most 64 characters.
-        {"/x" + std::string(70, 'y'), "\nBad switch: /x" + std::string(63, 'y') + "\n"},
+        // The word shown is at most 64 characters, its first upper-cased.
+        {"/x" + std::string(70, 'y'), "\nBad switch: /X" + std::string(63, 'y') + "\n"},
+        {"/qfoo", "\nBad switch: /Qfoo\n"},
     };
     for (const row& r : rows) {
         conversion_switches s;

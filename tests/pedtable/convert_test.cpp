@@ -32,6 +32,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string bytes(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     std::string write(const std::string& name, const std::string& text) const
     {
         std::ofstream(path(name), std::ios::binary) << text;
@@ -92,27 +97,27 @@ TEST_F(Convert, CreatedColumnsFitTheLongestIdentifierAndMostPhenotypes)
     EXPECT_EQ(r.field_text(103), "99      ");
 }
 
-TEST_F(Convert, FailureWithTheReporterReturningKeepsTheCount)
+TEST_F(Convert, FailureWithTheReporterReturningLeavesTheTableAsItWas)
 {
-    write("fam.ped", "1 1 0 0 1  1\n1 2 0\n");
-    ASSERT_EQ(convert(path("fam.ped"), path("out"), layout_ped, no_flags), 0);
-    EXPECT_EQ(reporter.last_code(), 2);
-    EXPECT_FALSE(std::filesystem::exists(path("out.DBF"))) << "the run created it";
+    for (auto creation : {table_creation_kind::speculative, table_creation_kind::check_first}) {
+        std::filesystem::remove(path("out.DBF"));
+        write("fam.ped", "1 1 0 0 1  1\n1 2 0\n");
+        reporter.clear_last_code();
+        ASSERT_EQ(convert(path("fam.ped"), path("out"), layout_ped, no_flags, creation), 0);
+        EXPECT_EQ(reporter.last_code(), 2);
+        EXPECT_FALSE(std::filesystem::exists(path("out.DBF"))) << "the run created it";
 
-    // Into a table that has its columns, the records before the bad line stay.
-    write("good.ped", "1 1 0 0 1  1\n1 2 0 0 2  2\n");
-    ASSERT_EQ(convert(path("good.ped"), path("out"), layout_ped, no_flags), 1);
-    write("fam.ped", "1 7 0 0 1  1\n1 2 0\n");
-    reporter.clear_last_code();
-    ASSERT_EQ(convert(path("fam.ped"), path("out"), layout_ped, no_flags), 0);
-    file_handle f;
-    dbf_table* table = nullptr;
-    open_table(f, table);
-    std::unique_ptr<dbf_table> owner(table);
-    EXPECT_EQ(table->record_count(), 2);
-    dbf_record r(*table);
-    ASSERT_EQ(table->read_record(r, 1), 1);
-    EXPECT_EQ(r.field_text(0), "001007");
+        // Into a table that has its columns, nothing of the failed run stays.
+        write("good.ped", "1 1 0 0 1  1\n1 2 0 0 2  2\n");
+        ASSERT_EQ(convert(path("good.ped"), path("out"), layout_ped, no_flags, creation), 1);
+        const std::string before = bytes("out.DBF");
+        write("fam.ped", "1 7 0 0 1  1\n1 2 0\n");
+        reporter.clear_last_code();
+        ASSERT_EQ(convert(path("fam.ped"), path("out"), layout_ped, no_flags, creation), 0);
+        EXPECT_EQ(bytes("out.DBF"), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3)
+            << "no temporary table is left";
+    }
 }
 
 } // namespace

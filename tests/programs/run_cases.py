@@ -34,8 +34,10 @@ folder.
   check WORD...         a command run in the scratch folder afterwards, which
                         must exit 0 (for independent readers of the output)
 
-Every program runs in a fresh scratch folder, in a new session (so it has no
-controlling terminal), with a time limit.
+Commands see LINKAGE_TEST_DATA (the tests/ folder) and LINKAGE_BIN (the
+folder of the built programs) in their environment, for commands run
+through a shell. Every program runs in a fresh scratch folder, in a new
+session (so it has no controlling terminal), with a time limit.
 """
 
 import argparse
@@ -204,6 +206,7 @@ def run_case(case, bin_dir, data_dir):
         env = dict(os.environ)
         env.pop('LOCUSLIB', None)
         env['LINKAGE_TEST_DATA'] = data_dir
+        env['LINKAGE_BIN'] = bin_dir
         env.update({k: v.replace('{bin}', bin_dir) for k, v in case.env.items()})
         # A preloaded library comes before the sanitizers' runtime.
         if 'LD_PRELOAD' in case.env and 'ASAN_OPTIONS' in env:

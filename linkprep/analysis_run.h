@@ -1,0 +1,42 @@
+#pragma once
+// linkprep --run: the analysis of the files just written, with Debian's
+// fastlink programs. Each run gets a work folder of its own, since the
+// programs read and write fixed file names in the current folder; up to
+// --jobs runs go at once, and the results do not depend on how many.
+
+#include <string>
+#include <vector>
+
+#include "linkprep/run_result.h"
+#include "support/error_reporter.h"
+
+struct linkprep_options;
+class locus_table;
+
+// The programs of a run, as paths that hold in any working directory.
+struct fastlink_programs {
+    std::string unknown;
+    std::string analysis;
+};
+
+// Finds unknown and mlink (linkmap with --linkmap) in --program-dir or on
+// PATH. Reports the first that is missing (code 1), saying that Debian's
+// fastlink package provides it, and returns false.
+bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs);
+
+// The exit code of a --run whose runs did not all succeed.
+constexpr int failed_run_code = code_number(report_code::analysis_run_failed);
+
+// Runs the analysis in the current directory, where the pedigree file
+// `pedigree_file` has just been written for `families`, and writes
+// BASE.lods.tsv, BASE.summary.txt and the hetlod answer files there, their
+// names added to `written`, the summary's text also to `summary`. With
+// `plot_path` (absolute, since the working directory is not the user's)
+// the runs that succeeded are drawn there as hetlod draws them. Prints a
+// line per finished run on standard error when there is more than one.
+// Returns 0, failed_run_code when a run failed, or the code of an error
+// that stopped the analysis.
+int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+                 const std::vector<run_family>& families, const std::string& pedigree_file,
+                 const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
+                 std::string& summary);

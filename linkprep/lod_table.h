@@ -1,0 +1,18 @@
+#pragma once
+// BASE.lods.tsv: one row per family per point of every run that succeeded,
+// in run order, then family order, then point order, under one header line.
+
+#include <string>
+#include <vector>
+
+#include "linkprep/run_result.h"
+
+// The header line of the table, ended by a line feed.
+extern const char lod_table_header[];
+
+std::string lod_table_text(const std::vector<run_result>& runs, const std::vector<run_family>& families);
+
+// A lod score as the table, the summary and the answer files write it.
+std::string lod_text(double lod);
+// A recombination fraction as they write it.
+std::string theta_text(double theta);
