@@ -71,7 +71,11 @@ int family_preparer::prepare(tarvik_pedigree& persons)
     if (!table_loaded_)
         if (int code = load_table())
             return code;
-    persons.loci = table_;
+    // A family's pedigree is new, and the slots of the table past those in
+    // use are as new: only those in use need copying, once per family.
+    persons.loci.locus_count = table_.locus_count;
+    for (int16_t i = 0; i < table_.in_use(); ++i)
+        persons.loci.loci[static_cast<std::size_t>(i)] = table_.loci[static_cast<std::size_t>(i)];
     counts_.pedigrees += 1;
     counts_.persons += static_cast<std::size_t>(persons.count());
     counts_.added_parents += linked - records;

@@ -283,6 +283,7 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
                                    o.write_condense_key, key.is_open() ? &key : nullptr) != 1 ||
             first_error() != 0)
             return failure();
+        records.give_back(std::move(persons));
     }
     if (int code = check_names(o, preparer.table()))
         return code;

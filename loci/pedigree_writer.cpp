@@ -24,25 +24,13 @@ const char* const key_file_name = "CONDENSE.KEY";
 int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
 {
     const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slot)];
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&text, &size);
-    if (memory == nullptr)
-        return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
+    std::string lines;
     int16_t done = 0;
-    bool logged = false;
-    {
-        file_handle log;
-        log.attach(memory, key_file_name);
-        done = recode_alleles(slot, l.allele_count, &log, pedigree);
-        logged = std::fflush(memory) == 0 && !std::ferror(memory);
-        // Closing the stream completes open_memstream's buffer.
-        log.close();
-    }
-    std::string lines = text != nullptr ? std::string(text, size) : std::string();
-    std::free(text);
-    if (!logged)
+    try {
+        done = recode_alleles_logged(slot, l.allele_count, lines, pedigree);
+    } catch (const std::bad_alloc&) {
         return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
+    }
     if (done && !lines.empty() &&
         (key.print("%s, %s", l.locus_name.c_str(), lines.c_str()) < 0 || std::ferror(key.stream())))
         return reporter.report(report_code::file_error, "Could not write %s\n", key.name_text());
@@ -73,31 +61,45 @@ std::unique_ptr<ped_person> new_person(bool ppd_layout)
     return std::unique_ptr<ped_person>(new (std::nothrow) ped_person);
 }
 
-// 1 when written, 0 after a report, 8 without memory.
+// The numbers that conversion takes only from a link, back to those of a
+// new person, so that one output person serves record after record.
+void clear_link_numbers(ped_person& out, bool ppd_layout)
+{
+    out.father_number = 0;
+    out.mother_number = 0;
+    if (ppd_layout) {
+        auto& pointers = static_cast<ppd_person&>(out);
+        pointers.first_offspring = 0;
+        pointers.next_paternal_sibling = 0;
+        pointers.next_maternal_sibling = 0;
+    }
+}
+
+// 1 when written, 0 after a report, 8 without memory. `out`, made by
+// new_person(ppd_layout), is filled afresh from the record; the phenotypes
+// beyond those of `slots` are never written.
 int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& record,
                      int32_t pedigree_number, file_handle& file, const std::vector<int16_t>& slots,
-                     bool ppd_layout)
+                     ped_person& out, bool ppd_layout)
 {
-    std::unique_ptr<ped_person> out = new_person(ppd_layout);
-    if (!out)
-        return 8;
-    out->from_tarvik(record);
+    clear_link_numbers(out, ppd_layout);
+    out.from_tarvik(record);
     if (reporter.last_code() != 0)
         return 0;
     if (pedigree_number != -1)
-        out->pedigree_number = pedigree_number;
-    const std::string id = out->id.value_or("");
+        out.pedigree_number = pedigree_number;
+    const std::string id = out.id.value_or("");
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slots[k])];
         coded_phenotype coded;
         if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id,
                             coded))
             return 0;
-        if (!out->set_phenotype(static_cast<int16_t>(k), std::string_view(coded.text), coded.kind))
+        if (!out.set_phenotype(static_cast<int16_t>(k), std::string_view(coded.text), coded.kind))
             return 8;
     }
-    out->phenotype_count = static_cast<int16_t>(slots.size());
-    out->output(file);
+    out.phenotype_count = static_cast<int16_t>(slots.size());
+    out.output(file);
     return 1;
 }
 
@@ -146,11 +148,15 @@ int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_numbe
     if (reporter.last_code() != 0)
         return 0;
 
+    // One output person serves the whole pedigree.
+    std::unique_ptr<ped_person> out;
     for (int32_t i = 0; i < pedigree.count(); ++i) {
         const tarvik_person* record = pedigree.tarvik_at(i);
         if (record == nullptr)
             continue;
-        int16_t written = write_person(pedigree, *record, pedigree_number, file, slots, ppd_layout);
+        if (!out && !(out = new_person(ppd_layout)))
+            return 8;
+        int16_t written = write_person(pedigree, *record, pedigree_number, file, slots, *out, ppd_layout);
         if (written != 1)
             return written;
     }

@@ -1,6 +1,7 @@
 #include "pedigree/allele_recoding.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ public:
     const std::string& phenotype(const person* p) const
     {
         static const std::string none;
-        const auto* t = dynamic_cast<const tarvik_person*>(p);
+        const auto* t = as_tarvik(p);
         return t != nullptr ? t->markers[entry_].marker_phenotype : none;
     }
 
@@ -90,12 +91,14 @@ public:
         }
     }
 
-    void write_log(file_handle& log) const
+    void write_log(std::string& log) const
     {
-        log.print("ped %s\n", pedigree_.pedigree_name.c_str());
-        for (char allele : alleles_)
-            log.print("%c -> %c\n", allele, code_of(allele));
-        log.print("\n");
+        log.append("ped ").append(pedigree_.pedigree_name.c_str()).push_back('\n');
+        for (char allele : alleles_) {
+            const char line[] = {allele, ' ', '-', '>', ' ', code_of(allele), '\n'};
+            log.append(line, sizeof line);
+        }
+        log.push_back('\n');
     }
 
 private:
@@ -132,11 +135,13 @@ private:
     }
 
 public:
-    // Counts are gathered once the allele list is complete.
+    // Counts are gathered once the allele list is complete, and holds at
+    // most max_alleles.
     void fill_counts()
     {
         const std::size_t n = alleles_.size();
-        counts_.assign(n, std::vector<int64_t>(n, 0));
+        for (std::size_t k = 0; k < n; ++k)
+            std::fill_n(counts_[k].begin(), n, 0);
         for (const std::string& q : pairs_)
             for (std::size_t k = 0; k < q.size(); ++k)
                 for (std::size_t l = k + 1; l < q.size(); ++l) {
@@ -158,7 +163,7 @@ private:
     void merge_once()
     {
         const std::size_t n = codes_.size();
-        std::vector<int64_t> earlier(n, 0), later(n, 0);
+        count_row earlier{}, later{};
         std::size_t keep_k = 0, keep_l = 1;
         int64_t least = std::numeric_limits<int64_t>::max();
         for (std::size_t k = 0; k < n; ++k)
@@ -182,9 +187,13 @@ private:
             counts_[stays][j] += counts_[goes][j];
         for (std::size_t j = 0; j < n; ++j)
             counts_[j][stays] += counts_[j][goes];
-        counts_.erase(counts_.begin() + static_cast<std::ptrdiff_t>(goes));
-        for (auto& row : counts_)
-            row.erase(row.begin() + static_cast<std::ptrdiff_t>(goes));
+        // Row and column `goes` leave the matrix.
+        for (std::size_t r = goes; r + 1 < n; ++r)
+            counts_[r] = counts_[r + 1];
+        for (std::size_t r = 0; r + 1 < n; ++r)
+            std::copy(counts_[r].begin() + static_cast<std::ptrdiff_t>(goes) + 1,
+                      counts_[r].begin() + static_cast<std::ptrdiff_t>(n),
+                      counts_[r].begin() + static_cast<std::ptrdiff_t>(goes));
         codes_.erase(goes, 1);
     }
 
@@ -197,12 +206,18 @@ private:
     std::string representative_;
     // Q of each marriage, kept until the allele list is complete.
     std::vector<std::string> pairs_;
-    std::vector<std::vector<int64_t>> counts_;
+    // Co-occurrences of the codes still in use: the first codes_.size()
+    // rows and columns. A fixed matrix, since a pedigree is recoded in turn
+    // with every other one of the file.
+    using count_row = std::array<int64_t, max_alleles>;
+    std::array<count_row, max_alleles> counts_;
 };
 
 } // namespace
 
-int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pedigree& pedigree)
+namespace {
+
+int16_t recode(int16_t entry, int16_t limit, std::string* log, tarvik_pedigree& pedigree)
 {
     if (entry < 0 || entry >= tarvik_person::max_markers || pedigree.count() == 0)
         return 1;
@@ -232,4 +247,22 @@ int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pe
     if (log != nullptr)
         r.write_log(*log);
     return 1;
+}
+
+} // namespace
+
+int16_t recode_alleles_logged(int16_t entry, int16_t limit, std::string& log, tarvik_pedigree& pedigree)
+{
+    return recode(entry, limit, &log, pedigree);
+}
+
+int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pedigree& pedigree)
+{
+    if (log == nullptr)
+        return recode(entry, limit, nullptr, pedigree);
+    std::string text;
+    const int16_t done = recode(entry, limit, &text, pedigree);
+    if (!text.empty())
+        log->print("%s", text.c_str());
+    return done;
 }

@@ -14,6 +14,7 @@
 //   "More than 19 alleles at marker %s in pedigree %s\n"            code 1
 
 #include <cstdint>
+#include <string>
 
 class file_handle;
 class tarvik_pedigree;
@@ -22,3 +23,7 @@ class tarvik_pedigree;
 // line to `log` when one is given. 1 when done or already done, 0 after a
 // failure (also when the pedigree cannot be linked).
 int16_t recode_alleles(int16_t entry, int16_t limit, file_handle* log, tarvik_pedigree& pedigree);
+// The same with the log appended to `log` in memory: a caller writing many
+// pedigrees keeps one text instead of a stream per pedigree. May throw
+// std::bad_alloc while the log grows.
+int16_t recode_alleles_logged(int16_t entry, int16_t limit, std::string& log, tarvik_pedigree& pedigree);

@@ -12,13 +12,16 @@ enum class mark { unseen, on_path, done };
 
 // Depth-first through the parents, without recursion, so a deep pedigree
 // cannot exhaust the stack.
-const person* cycle_from(const person* start, std::unordered_map<const person*, mark>& marks)
+struct frame {
+    const person* p;
+    int next_parent;
+};
+
+// `path` is the caller's, so that its room serves every start.
+const person* cycle_from(const person* start, std::unordered_map<const person*, mark>& marks,
+                         std::vector<frame>& path)
 {
-    struct frame {
-        const person* p;
-        int next_parent;
-    };
-    std::vector<frame> path{{start, 0}};
+    path.assign(1, {start, 0});
     marks[start] = mark::on_path;
     while (!path.empty()) {
         frame& top = path.back();
@@ -47,11 +50,13 @@ const person* cycle_from(const person* start, std::unordered_map<const person*, 
 bool check_ancestry(pedigree& persons)
 {
     std::unordered_map<const person*, mark> marks;
+    marks.reserve(static_cast<std::size_t>(persons.count()));
+    std::vector<frame> path;
     for (int32_t i = 0; i < persons.count(); ++i) {
         const person* p = persons.person_at(i);
         if (p == nullptr || marks[p] != mark::unseen)
             continue;
-        if (const person* in_cycle = cycle_from(p, marks)) {
+        if (const person* in_cycle = cycle_from(p, marks, path)) {
             reporter.report(report_code::bad_input, "%s is among its own ancestors\n", text_or_empty(in_cycle->id));
             return false;
         }

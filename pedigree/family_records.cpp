@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <typeinfo>
 #include <span>
 #include <unordered_map>
 
@@ -80,17 +81,18 @@ family_records::~family_records() = default;
 // locus table of every family is read from those of the first person.
 bool family_records::check_record(std::string_view line, int32_t line_number, tarvik_key& key)
 {
-    const std::string where = name_ + ":" + std::to_string(line_number);
+    // Made only for a report: the file may hold millions of records.
+    auto where = [&] { return name_ + ":" + std::to_string(line_number); };
     lines_seen_ = true;
     ped_like_ = ped_like_ && ped_like(line);
     if (line.find('\t') != std::string_view::npos)
         return reporter.fail(report_code::bad_input, "%s: the record holds a tab; its columns are counted in spaces, "
-                                  "so write blanks instead\n", where.c_str());
+                                  "so write blanks instead\n", where().c_str());
     key = tarvik_person::key_of(line);
     if (key.family_word.empty())
-        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where.c_str());
+        return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where().c_str());
     if (key.individual.empty())
-        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where.c_str());
+        return reporter.fail(report_code::bad_input, "%s: no individual in columns 9-12\n", where().c_str());
     if (!have_first_)
         return first_.read(line) != 0;
     for (std::size_t i = 0; i < tarvik_person::max_markers; ++i) {
@@ -99,7 +101,7 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
             const std::string mine(key.marker_names[i]);
             const std::string id = std::string(key.family_word) + std::string(key.individual);
             reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
-                            where.c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
+                            where().c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
             return false;
         }
     }
@@ -245,7 +247,13 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
                     length -= 3;
                 }
                 std::string_view line = as_read(raw, length);
-                auto record = std::make_unique<tarvik_person>();
+                std::unique_ptr<tarvik_person> record;
+                if (spare_.empty()) {
+                    record = std::make_unique<tarvik_person>();
+                } else {
+                    record = std::move(spare_.back());
+                    spare_.pop_back();
+                }
                 if (record->read(line) == 0 || !persons->add(std::move(record)))
                     return nullptr;
             }
@@ -256,6 +264,32 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, "Out of memory in family_records::load()");
         return nullptr;
+    }
+}
+
+void family_records::give_back(std::unique_ptr<tarvik_pedigree> persons)
+{
+    if (!persons)
+        return;
+    try {
+        std::vector<std::unique_ptr<item>> elements;
+        elements.reserve(static_cast<std::size_t>(persons->count()));
+        persons->unlink_all();
+        persons->release_all(elements);
+        static const tarvik_person blank;
+        for (std::unique_ptr<item>& e : elements) {
+            // Added parents and loop breakers' copies are records too; any
+            // other element is let go.
+            const item* held = e.get();
+            if (held == nullptr || typeid(*held) != typeid(tarvik_person))
+                continue;
+            std::unique_ptr<tarvik_person> record(static_cast<tarvik_person*>(e.release()));
+            // Every field as a new record has it; the texts keep their room.
+            *record = blank;
+            spare_.push_back(std::move(record));
+        }
+    } catch (const std::bad_alloc&) {
+        // Records that find no place are freed instead.
     }
 }
 

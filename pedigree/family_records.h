@@ -44,6 +44,10 @@ public:
     // word. A person named twice in a family is reported with both lines
     // (code 2); none then, as when the file cannot be read again.
     std::unique_ptr<tarvik_pedigree> load(std::size_t family);
+    // Takes back a family done with: its records serve, as new, the
+    // families loaded after it, so that a file of a million persons is not
+    // a million allocations of a record. Keeps at most the largest family.
+    void give_back(std::unique_ptr<tarvik_pedigree> persons);
 
     // True when every line read so far rather looks like a PED or PPD line:
     // at least five words, the first five whole numbers, and nothing in the
@@ -84,4 +88,6 @@ private:
     bool lines_seen_ = false;
     bool ped_like_ = true;
     std::string buffer_;
+    // Records given back, each as a new one.
+    std::vector<std::unique_ptr<tarvik_person>> spare_;
 };

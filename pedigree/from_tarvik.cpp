@@ -19,9 +19,9 @@ ped_person& ped_person::from_tarvik(const tarvik_person& record)
     person_number = record.sequence;
     pedigree_number = decimal_value(record.family);
     if (const marriage* m = record.parents) {
-        if (const auto* f = dynamic_cast<const tarvik_person*>(m->father))
+        if (const auto* f = as_tarvik(m->father))
             father_number = f->sequence;
-        if (const auto* mo = dynamic_cast<const tarvik_person*>(m->mother))
+        if (const auto* mo = as_tarvik(m->mother))
             mother_number = mo->sequence;
     }
     return *this;
@@ -46,7 +46,7 @@ bool next_sibling(const person& parent, const tarvik_person& record, int32_t& si
                 next = children[j + 1];
             else if (i + 1 < marriages.size() && marriages[i + 1] && !marriages[i + 1]->children.empty())
                 next = marriages[i + 1]->children.front();
-            if (const auto* t = dynamic_cast<const tarvik_person*>(next))
+            if (const auto* t = as_tarvik(next))
                 sibling = t->sequence;
             return true;
         }
@@ -72,7 +72,7 @@ ppd_person& ppd_person::from_tarvik(const tarvik_person& record)
         return *this;
     }
     if (record.marriage_count() != 0 && record.marriages().front() && !record.marriages().front()->children.empty())
-        if (const auto* t = dynamic_cast<const tarvik_person*>(record.marriages().front()->children.front()))
+        if (const auto* t = as_tarvik(record.marriages().front()->children.front()))
             first_offspring = t->sequence;
     return *this;
 }

@@ -172,7 +172,7 @@ int16_t tarvik_pedigree::choose_proband()
         person* top = start->top_ancestor(&in_cycle);
         if (top == nullptr)
             return reporter.report(report_code::bad_input, "%s is among its own ancestors\n", text_or_empty(in_cycle->id));
-        proband = dynamic_cast<tarvik_person*>(top);
+        proband = as_tarvik(top);
         if (proband == nullptr)
             return 1;
         switch (status_value(*proband)) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "pedigree/ped_line.h"
@@ -22,12 +23,20 @@ int32_t clamp32(int64_t v)
 // a pedigree file of a million persons has ten million of them.
 void append_number(std::string& out, std::size_t width, int32_t value, const char* after)
 {
+    // Padding, digits and what follows are made in place and appended once;
+    // `width` and `after` are short.
+    char text[48];
     char digits[16];
     const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    if (n < width)
-        out.append(width - n, ' ');
-    out.append(digits, n);
-    out.append(after);
+    const std::size_t pad = n < width ? width - n : 0;
+    std::size_t at = 0;
+    for (; at < pad; ++at)
+        text[at] = ' ';
+    std::memcpy(text + at, digits, n);
+    at += n;
+    for (; *after != '\0'; ++after)
+        text[at++] = *after;
+    out.append(text, at);
 }
 
 void write(file_handle& file, const std::string& bytes)
@@ -171,9 +180,8 @@ int16_t ppd_person::input(file_handle& file)
     return read_person(file, ppd_format);
 }
 
-void ped_person::write_phenotypes(file_handle& file) const
+void ped_person::append_phenotypes(std::string& out) const
 {
-    std::string out;
     for (int i = 0; i < phenotype_count; ++i) {
         const auto& slot = phenotypes[static_cast<std::size_t>(i)];
         std::string_view text = slot.text ? std::string_view(*slot.text) : std::string_view();
@@ -202,41 +210,42 @@ void ped_person::write_phenotypes(file_handle& file) const
         if (i + 1 < phenotype_count)
             out.push_back(' ');
     }
-    write(file, out);
 }
 
-void ped_person::write_trailer(file_handle& file) const
+void ped_person::append_trailer(std::string& out) const
 {
-    std::string out = "  <<- ";
-    out.append(text_or_empty(id)).append(line_end);
-    write(file, out);
+    out.append("  <<- ").append(text_or_empty(id)).append(line_end);
 }
 
+// The line is made in a buffer the person keeps and written at once: a
+// pedigree file of a million persons is a million of these.
 int16_t ped_person::output(file_handle& file)
 {
-    std::string out;
+    std::string& out = output_line_;
+    out.clear();
     append_number(out, 2, pedigree_number, "  ");
     append_number(out, 3, person_number, " ");
     append_number(out, 3, father_number, " ");
     append_number(out, 3, mother_number, " ");
     append_number(out, 2, sex == 'M' ? 1 : 2, "  ");
+    append_phenotypes(out);
+    append_trailer(out);
     write(file, out);
-    write_phenotypes(file);
-    write_trailer(file);
     return 1;
 }
 
 int16_t ppd_person::output(file_handle& file)
 {
-    std::string out;
+    std::string& out = output_line_;
+    out.clear();
     append_number(out, 2, pedigree_number, "  ");
     for (int32_t v : {person_number, father_number, mother_number, first_offspring, next_paternal_sibling,
                       next_maternal_sibling})
         append_number(out, 3, v, " ");
     append_number(out, 2, sex == 'M' ? 1 : 2, " ");
     append_number(out, 2, proband, "  ");
+    append_phenotypes(out);
+    append_trailer(out);
     write(file, out);
-    write_phenotypes(file);
-    write_trailer(file);
     return 1;
 }

@@ -75,8 +75,10 @@ protected:
     // `store_numbers`.
     int16_t read_person(file_handle& file, const ped_line_format& format);
     virtual void store_numbers(const ped_line_scan& scan);
-    void write_phenotypes(file_handle& file) const;
-    void write_trailer(file_handle& file) const;
+    void append_phenotypes(std::string& out) const;
+    void append_trailer(std::string& out) const;
+    // The line being written; kept so that its room is reused.
+    std::string output_line_;
 
 private:
     void take_identifiers(const ped_line& line);

@@ -30,7 +30,10 @@ std::unique_ptr<person> pedigree::create_parent(const person&)
 
 person* pedigree::person_at(int32_t i) const
 {
-    return dynamic_cast<person*>(element(i));
+    item* e = element(i);
+    if (e != nullptr && typeid(*e) == element_type())
+        return static_cast<person*>(e);
+    return dynamic_cast<person*>(e);
 }
 
 person* pedigree::at(int32_t i)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "pedigree/person.h"
 #include "support/hashed_dcarray.h"
@@ -44,6 +45,10 @@ public:
     bool has_links() const { return links_present_ != 0; }
 
 protected:
+    // The type of the persons create_element makes, which person_at then
+    // takes without a search of the class hierarchy. A type derived from
+    // person.
+    virtual const std::type_info& element_type() const { return typeid(person); }
     // The element for a parent that `child` names but no person carries.
     virtual std::unique_ptr<person> create_parent(const person& child);
 

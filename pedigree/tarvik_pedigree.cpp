@@ -19,14 +19,14 @@ std::unique_ptr<person> tarvik_pedigree::create_parent(const person& child)
 {
     std::unique_ptr<tarvik_person> added(new (std::nothrow) tarvik_person);
     if (added)
-        if (const auto* record = dynamic_cast<const tarvik_person*>(&child))
+        if (const auto* record = as_tarvik(&child))
             added->family = record->family;
     return added;
 }
 
 tarvik_person* tarvik_pedigree::tarvik_at(int32_t i) const
 {
-    return dynamic_cast<tarvik_person*>(element(i));
+    return as_tarvik(person_at(i));
 }
 
 int16_t tarvik_pedigree::do_pointers()

@@ -52,6 +52,7 @@ public:
     locus_table loci;
 
 protected:
+    const std::type_info& element_type() const override { return typeid(tarvik_person); }
     std::unique_ptr<person> create_parent(const person& child) override;
 
 private:

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "pedigree/person.h"
 
@@ -65,3 +66,18 @@ public:
     // would give the line.
     static tarvik_key key_of(std::string_view line);
 };
+
+// The record that `p` is, or none. The type is compared first, since linking
+// and writing ask this of every person several times and a record of this
+// exact type is by far the most common answer.
+inline const tarvik_person* as_tarvik(const person* p)
+{
+    if (p != nullptr && typeid(*p) == typeid(tarvik_person))
+        return static_cast<const tarvik_person*>(p);
+    return dynamic_cast<const tarvik_person*>(p);
+}
+
+inline tarvik_person* as_tarvik(person* p)
+{
+    return const_cast<tarvik_person*>(as_tarvik(static_cast<const person*>(p)));
+}

@@ -2,6 +2,7 @@
 #include "support/dcarray.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <new>
@@ -114,6 +115,12 @@ int32_t dcarray::find(std::string_view name)
             return i;
     }
     return -1;
+}
+
+void dcarray::release_all(std::vector<std::unique_ptr<item>>& into)
+{
+    into.insert(into.end(), std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
+    items_.clear();
 }
 
 int16_t dcarray::remove(int32_t i)

@@ -27,6 +27,9 @@ public:
 
     // Destroys every element; the slots stay allocated.
     void clear();
+    // Hands every element, in order, to the end of `into` and leaves the
+    // array empty; the slots stay allocated.
+    void release_all(std::vector<std::unique_ptr<item>>& into);
     // Takes the element and returns 1; returns 0 when the slots cannot be
     // enlarged, and the element is then destroyed, never leaked.
     int16_t add(std::unique_ptr<item> element);

@@ -2,7 +2,7 @@
 // A dcarray that also keeps an index of its elements' names.
 
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "support/dcarray.h"
 
@@ -28,15 +28,27 @@ public:
     static int bucket_of(std::string_view key);
 
 private:
+    struct key_entry {
+        std::size_t hash;
+        std::string key;
+        int32_t index;
+    };
+
     std::string key_of(std::string_view name) const;
     bool insert(int32_t index, std::string key);
     void rebuild();
     void empty_index();
+    void spread_keys(std::size_t slots);
 
-    // One hash table of every key: the keys of a pedigree of a million
-    // persons crowd a few of the 256 buckets, and a small pedigree, made
-    // and let go once per family, should not pay for 256 tables.
-    std::unordered_map<std::string, int32_t> index_;
+    // One open-addressing table of every key: the keys of a pedigree of a
+    // million persons crowd a few of the 256 buckets, and a small pedigree,
+    // made and let go once per family, should pay for two arrays, not for
+    // a node per person. `keys_` holds the keys in the order entered;
+    // `slots_` (a power of two, at most half full) holds positions in
+    // `keys_` plus one, 0 for a free slot.
+    std::vector<key_entry> keys_;
+    std::vector<int32_t> slots_;
+    std::string upper_;
     int16_t index_stale_ = 1;
     int16_t index_unusable_ = 0;
 };

@@ -1,7 +1,8 @@
 // A file of fixed-column records of many families: the first reading that
 // finds each family's records, then each family read again by itself,
-// linked and checked for persons among their own ancestors. Nothing may
-// crash, hang, leak or touch freed memory, whatever the file holds.
+// linked, checked for persons among their own ancestors and given back
+// for the next. Nothing may crash, hang, leak or touch freed memory,
+// whatever the file holds.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 persons->do_pointers();
                 if (persons->linked())
                     check_ancestry(*persons);
+                // The next families are read into these records again.
+                records.give_back(std::move(persons));
             }
         }
     }
