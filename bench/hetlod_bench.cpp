@@ -62,6 +62,6 @@ void read_full_test(benchmark::State& state)
 }
 BENCHMARK(read_full_test);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

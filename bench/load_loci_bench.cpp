@@ -45,8 +45,8 @@ std::string write_library()
                 std::fprintf(f, "%g %d allele %d\n", a < 12 ? 0.05 : 0.45, a, a);
             break;
         case 1:
-            std::fprintf(f, "%s C%dp%d disease\n0.99\n0.01\n0 0.1 0.9\n0 0.5 1\n0.01 0.02 0.99\n",
-                         name.c_str(), 1 + i % 22, i % 30);
+            std::fprintf(f, "%s C%dp%d disease\n0.99\n0.01\n0 0.1 0.9\n0 0.5 1\n0.01 0.02 0.99\n", name.c_str(),
+                         1 + i % 22, i % 30);
             break;
         case 2:
             std::fprintf(f, "%s CXp21 blood group\n0.3 A 100\n0.1 B 010\n0.6 O 001\n", name.c_str());
@@ -93,8 +93,8 @@ void bm_load_loci(benchmark::State& state)
     }
     long long after = bytes_read();
     double calls = static_cast<double>(state.iterations());
-    state.counters["per_name"] = benchmark::Counter(calls * 20, benchmark::Counter::kIsRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["per_name"] =
+        benchmark::Counter(calls * 20, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     if (before >= 0)
         state.counters["library_reads"] = static_cast<double>(after - before) / calls / size;
 }

@@ -48,12 +48,14 @@ bool write_parameters(const std::string& path, long loci)
             std::fprintf(f, " << GENE FREQUENCIES\n");
             break;
         case 1:
-            std::fprintf(f, "1 2 << AFFECTION, NO. OF ALLELES\n 0.99 0.01 << GENE FREQUENCIES\n 3\n"
-                            " 0.0 0.1 0.9\n 0.0 0.5 1.0\n 0.01 0.02 0.99 << PENETRANCES\n");
+            std::fprintf(f,
+                         "1 2 << AFFECTION, NO. OF ALLELES\n 0.99 0.01 << GENE FREQUENCIES\n 3\n"
+                         " 0.0 0.1 0.9\n 0.0 0.5 1.0\n 0.01 0.02 0.99 << PENETRANCES\n");
             break;
         case 2:
-            std::fprintf(f, "2 4 << BINARY FACTORS, NO. OF ALLELES\n 0.25 0.25 0.25 0.25\n 5\n"
-                            " 1 0 0 0 1\n 0 1 0 0 1\n 00101\n 0 0 0 1 1\n");
+            std::fprintf(f,
+                         "2 4 << BINARY FACTORS, NO. OF ALLELES\n 0.25 0.25 0.25 0.25\n 5\n"
+                         " 1 0 0 0 1\n 0 1 0 0 1\n 00101\n 0 0 0 1 1\n");
             break;
         default:
             std::fprintf(f, "0 2 << QUANTITATIVE\n 0.4 0.6\n 1\n 10.5 12.25 14\n 2.5\n 1.5\n");
@@ -101,8 +103,8 @@ bool run(long loci, const std::string& folder, bool whole_driver)
         else
             import_blocks(in, out, loci);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%-13s %8ld loci  %8.3f s  %10.0f loci/s", whole_driver ? "convert_loci" : "block loop",
-                    loci, seconds, loci / seconds);
+        std::printf("%-13s %8ld loci  %8.3f s  %10.0f loci/s", whole_driver ? "convert_loci" : "block loop", loci,
+                    seconds, loci / seconds);
         std::fflush(stdout);
         _exit(reporter.last_code());
     }

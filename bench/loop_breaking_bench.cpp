@@ -64,9 +64,19 @@ void loops_of_all_breakers(benchmark::State& state, bool rejoin)
     state.SetItemsProcessed(state.iterations() * 3 * trios);
 }
 BENCHMARK_CAPTURE(loops_of_all_breakers, break, false)
-    ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loops_of_all_breakers, rejoin, true)
-    ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

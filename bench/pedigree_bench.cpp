@@ -12,8 +12,8 @@
 #include "pedigree/ped_person.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
-#include "support/reporter_scope.h"
 #include "support/file_handle.h"
+#include "support/reporter_scope.h"
 
 namespace {
 

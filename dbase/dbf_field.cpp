@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-dbf_field::dbf_field(std::string_view field_name, char type, uint8_t length,
-                     uint32_t displacement, uint8_t decimal_count, const uint8_t* reserved)
+dbf_field::dbf_field(std::string_view field_name, char type, uint8_t length, uint32_t displacement,
+                     uint8_t decimal_count, const uint8_t* reserved)
 {
     std::size_t n = std::min(field_name.size(), name_size - 1);
     std::memcpy(descriptor_.data(), field_name.data(), n);
@@ -20,8 +20,7 @@ std::string_view dbf_field::name_text() const
 {
     const char* bytes = reinterpret_cast<const char*>(descriptor_.data());
     const void* nul = std::memchr(bytes, 0, name_size);
-    std::size_t n = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)
-                                   : name_size;
+    std::size_t n = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : name_size;
     return {bytes, n};
 }
 

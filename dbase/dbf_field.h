@@ -19,8 +19,8 @@ public:
     dbf_field() = default;
     // The name is stored as given, cut to 10 characters so that a NUL ends
     // it; `reserved` of none gives zero reserved bytes.
-    dbf_field(std::string_view field_name, char type, uint8_t length, uint32_t displacement,
-              uint8_t decimal_count, const uint8_t* reserved = nullptr);
+    dbf_field(std::string_view field_name, char type, uint8_t length, uint32_t displacement, uint8_t decimal_count,
+              const uint8_t* reserved = nullptr);
     explicit dbf_field(const image& descriptor) : descriptor_(descriptor) {}
 
     // The name bytes up to the first NUL (at most 11).

@@ -111,8 +111,8 @@ void dbf_table::read_header()
 int16_t dbf_table::add_field(std::string_view field_name, char type, uint8_t length)
 {
     std::string upper = ascii_upper(field_name.substr(0, 10));
-    auto field = std::unique_ptr<dbf_field>(new (std::nothrow) dbf_field(
-        upper, type, length, static_cast<uint32_t>(record_length() - 1), 0));
+    auto field = std::unique_ptr<dbf_field>(
+        new (std::nothrow) dbf_field(upper, type, length, static_cast<uint32_t>(record_length() - 1), 0));
     if (!field || !fields_.add(std::move(field)))
         return field_count_;
     write_u16(10, static_cast<uint16_t>(record_length() + length));
@@ -148,8 +148,7 @@ int16_t dbf_table::write_header()
 
 int64_t dbf_table::record_position(int32_t record_number) const
 {
-    return static_cast<int64_t>(header_length()) +
-           (static_cast<int64_t>(record_number) - 1) * record_length();
+    return static_cast<int64_t>(header_length()) + (static_cast<int64_t>(record_number) - 1) * record_length();
 }
 
 int16_t dbf_table::go_to_record(int32_t record_number)
@@ -279,8 +278,7 @@ std::optional<std::string> dbf_table::layout_problem() const
                    std::to_string(record_length());
     }
     if (header_length() < header_size + 32 * static_cast<int64_t>(field_count_) + 1)
-        return "the header length " + std::to_string(header_length()) +
-               " is too small for the fields";
+        return "the header length " + std::to_string(header_length()) + " is too small for the fields";
     return std::nullopt;
 }
 
@@ -292,7 +290,8 @@ std::optional<std::string> dbf_table::unblankable_field() const
     for (int32_t i = 0; i < field_count_; ++i) {
         const dbf_field& f = fields_.field(i);
         if (blankable.find(f.type()) == std::string_view::npos)
-            return "field " + printable(f.name_text()) + " has type " + printable(std::string_view(&f.type_byte(), 1));
+            return "field " + printable(f.name_text()) + " has type " +
+                   printable(std::string_view(&f.type_byte(), 1));
     }
     return std::nullopt;
 }

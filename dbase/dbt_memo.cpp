@@ -29,8 +29,8 @@ dbt_memo::dbt_memo(file_handle& file) : file_(file)
     uint8_t bytes[4] = {};
     if (fseeko(f, 0, SEEK_SET) != 0 || std::fread(bytes, 1, 4, f) != 4)
         return;
-    next_free_block_ = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | bytes[1] << 8 |
-                                            bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    next_free_block_ = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | bytes[1] << 8 | bytes[2] << 16 |
+                                            static_cast<uint32_t>(bytes[3]) << 24);
     fseeko(f, static_cast<off_t>(next_free_block_ * block_size), SEEK_SET);
 }
 
@@ -86,8 +86,7 @@ int32_t dbt_memo::append_text(std::string_view text)
 std::optional<std::string> dbt_memo::read_text(int32_t block)
 {
     std::FILE* f = file_.stream();
-    if (f == nullptr || block < 0 ||
-        fseeko(f, static_cast<off_t>(block * block_size), SEEK_SET) != 0)
+    if (f == nullptr || block < 0 || fseeko(f, static_cast<off_t>(block * block_size), SEEK_SET) != 0)
         return std::nullopt;
     try {
         std::string text;

@@ -74,7 +74,8 @@ int16_t record_form::read_layout(file_handle& layout)
     title_.clear();
     const char* file_name = layout.name_text();
     if (!layout.is_open()) {
-        reporter.report(report_code::file_error, "%s is not correctly opened in record_form::read_layout()\n", file_name);
+        reporter.report(report_code::file_error, "%s is not correctly opened in record_form::read_layout()\n",
+                        file_name);
         return 0;
     }
     if (window_.inner_width() < 1 || window_.inner_height() < 1) {
@@ -152,21 +153,31 @@ int16_t record_form::read_fields(const std::vector<std::string>& lines, const ch
             a.type = 'C';
             a.visible = -1;
             break;
-        case 'T': a.type = line.size() > 1 ? line[1] : '\n'; break;
-        case 'L': a.length = number_after_key(line); break;
-        case 'C': a.column = number_after_key(line) - 2; break;
+        case 'T':
+            a.type = line.size() > 1 ? line[1] : '\n';
+            break;
+        case 'L':
+            a.length = number_after_key(line);
+            break;
+        case 'C':
+            a.column = number_after_key(line) - 2;
+            break;
         case 'R':
             a.row = number_after_key(line) - 3;
             largest = std::max(largest, a.row);
             break;
-        case 'V': a.visible = number_after_key(line); break;
+        case 'V':
+            a.visible = number_after_key(line);
+            break;
         case '|':
         case 'Z':
             if (!end_field(a, position, line_number, file_name))
                 return 0;
-            screen_.pages = static_cast<int16_t>(std::min<int64_t>(largest, largest_row) / window_.inner_height() + 1);
+            screen_.pages =
+                static_cast<int16_t>(std::min<int64_t>(largest, largest_row) / window_.inner_height() + 1);
             return 1;
-        default: break;
+        default:
+            break;
         }
     }
     reporter.report(report_code::bad_input, "%s: no \"|\" or \"Z\" line ends the field definitions\n", file_name);
@@ -180,20 +191,20 @@ int16_t record_form::end_field(const attributes& a, std::size_t& position, int l
     std::size_t record_bytes = record_.data().size();
     int64_t length = memo ? static_cast<int64_t>(memo_digits) : a.length;
     if (a.row < 0 || a.column < 0 || a.row > largest_row) {
-        reporter.report(report_code::bad_input, "%s:%d: field %d has row %lld and column %lld, outside the form\n", file_name,
-                        line_number, field_number, static_cast<long long>(a.row + 3),
+        reporter.report(report_code::bad_input, "%s:%d: field %d has row %lld and column %lld, outside the form\n",
+                        file_name, line_number, field_number, static_cast<long long>(a.row + 3),
                         static_cast<long long>(a.column + 2));
         return 0;
     }
     if (length < 0 || static_cast<uint64_t>(length) > record_bytes - std::min(position, record_bytes)) {
-        reporter.report(report_code::bad_input, "%s:%d: field %d of %lld bytes at byte %zu runs past the record's %zu bytes\n",
-                        file_name, line_number, field_number, static_cast<long long>(length), position + 1,
-                        record_bytes);
+        reporter.report(report_code::bad_input,
+                        "%s:%d: field %d of %lld bytes at byte %zu runs past the record's %zu bytes\n", file_name,
+                        line_number, field_number, static_cast<long long>(length), position + 1, record_bytes);
         return 0;
     }
     if (memo && record_.table().memo_file() == nullptr) {
-        reporter.report(report_code::bad_input, "%s:%d: field %d is a memo field but the table has no memo file\n", file_name,
-                        line_number, field_number);
+        reporter.report(report_code::bad_input, "%s:%d: field %d is a memo field but the table has no memo file\n",
+                        file_name, line_number, field_number);
         return 0;
     }
     // The visible width is held inside the window's right border.
@@ -203,8 +214,8 @@ int16_t record_form::end_field(const attributes& a, std::size_t& position, int l
     if (memo)
         visible = std::min<int64_t>(visible, static_cast<int64_t>(memo_digits));
     if (length > 0 && visible < 1) {
-        reporter.report(report_code::bad_input, "%s:%d: field %d at column %lld does not fit the window\n", file_name, line_number,
-                        field_number, static_cast<long long>(a.column + 2));
+        reporter.report(report_code::bad_input, "%s:%d: field %d at column %lld does not fit the window\n",
+                        file_name, line_number, field_number, static_cast<long long>(a.column + 2));
         return 0;
     }
     field_place place{memo ? field_kind::memo : field_kind::text, position, static_cast<std::size_t>(length), -1};

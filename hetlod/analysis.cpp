@@ -146,33 +146,29 @@ void find_posteriors(const test_data& data, analysis_result& result)
         if (j == data.lod_count)
             result.posterior[f] = posterior_of(result.h2_alpha, 1.0, 0.0);
         else
-            result.posterior[f] = posterior_of(result.h2_alpha, data.likelihood[f][j],
-                                               data.lod[f][j]);
+            result.posterior[f] = posterior_of(result.h2_alpha, data.likelihood[f][j], data.lod[f][j]);
     }
 }
 
 void write_report(const test_data& data, const analysis_result& result, std::FILE* output)
 {
     std::fputs("\n Hypotheses  Max. lod  Alpha  Theta\n", output);
-    std::fprintf(output, " H2%18.3lf%7.2lf%7.2lf\n", result.h2_lod, result.h2_alpha,
-                 data.theta[result.h2_index]);
-    std::fprintf(output, " H1%18.3lf    (1)%7.2lf\n H0              (0)     (0)   (0.5)",
-                 result.h1_lod, data.theta[result.h1_index]);
-    std::fputs("\n Components of chi-square\n\n Source                  "
-               "d.f.   chi-square  p-value\n",
-               output);
-    std::fprintf(output, " H2 vs. H1  Heterogeneity  1%13.3lf%9.4lf\n", result.c_het,
-                 result.p_het);
-    std::fprintf(output, " H1 vs. H0  Linkage        1%13.3lf%9.4lf\n", result.c_link,
-                 result.p_link);
-    std::fprintf(output, " H2 vs. H0  Total          2%13.3lf%9.4lf\n", result.c_tot,
-                 result.p_tot);
+    std::fprintf(output, " H2%18.3lf%7.2lf%7.2lf\n", result.h2_lod, result.h2_alpha, data.theta[result.h2_index]);
+    std::fprintf(output, " H1%18.3lf    (1)%7.2lf\n H0              (0)     (0)   (0.5)", result.h1_lod,
+                 data.theta[result.h1_index]);
+    std::fputs(
+        "\n Components of chi-square\n\n Source                  "
+        "d.f.   chi-square  p-value\n",
+        output);
+    std::fprintf(output, " H2 vs. H1  Heterogeneity  1%13.3lf%9.4lf\n", result.c_het, result.p_het);
+    std::fprintf(output, " H1 vs. H0  Linkage        1%13.3lf%9.4lf\n", result.c_link, result.p_link);
+    std::fprintf(output, " H2 vs. H0  Total          2%13.3lf%9.4lf\n", result.c_tot, result.p_tot);
     std::fputs("\n\n Family nr.  Posterior prob. of linkage\n", output);
     for (int f = 0; f < data.family_count; ++f)
         std::fprintf(output, " %8d%22.4lf\n", f + 1, result.posterior[f]);
 }
 
-}  // namespace
+} // namespace
 
 analysis_result analyse_test(test_data& data, std::FILE* output, double alpha_step)
 {

@@ -27,7 +27,7 @@ struct lod_surface {
 
 struct analysis_result {
     double h1_lod = 0.0;
-    int h1_index = 0;  // index into theta; lod_count is θ = 0.5
+    int h1_index = 0; // index into theta; lod_count is θ = 0.5
     double h2_lod = 0.0;
     double h2_alpha = 1.0;
     int h2_index = 0;
@@ -40,8 +40,7 @@ struct analysis_result {
 // Analyses the test and writes its report (and the lod table when wanted)
 // to `output`, unless that is null. The excluded entries of data.lod_sum become -99. The α grid
 // steps down from 1 by `alpha_step` while α stays above a fifth of a step.
-analysis_result analyse_test(test_data& data, std::FILE* output,
-                             double alpha_step = default_alpha_step);
+analysis_result analyse_test(test_data& data, std::FILE* output, double alpha_step = default_alpha_step);
 
 // Writes one row of the lod table: α, then `count` values, wrapping once
 // after the tenth.

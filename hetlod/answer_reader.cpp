@@ -27,7 +27,7 @@ std::string shown(const std::string& word)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 answer_reader::answer_reader(std::FILE* stream, std::string source, long first_line)
     : stream_(stream), source_(std::move(source)), line_(first_line), next_line_(first_line),
@@ -92,8 +92,7 @@ answer_reader::status answer_reader::next_word()
     return word_.empty() ? status::end_of_input : status::ok;
 }
 
-answer_reader::status answer_reader::convert(bool integer, long long& int_value,
-                                             double& real_value)
+answer_reader::status answer_reader::convert(bool integer, long long& int_value, double& real_value)
 {
     found_.clear();
     const status got = next_word();

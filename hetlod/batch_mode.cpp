@@ -25,8 +25,7 @@ int fail(const std::string& message)
 }
 
 // Every table, read whole before anything is written.
-bool read_tables(const std::vector<std::string>& paths, std::vector<run_lods>& runs,
-                 std::string& error)
+bool read_tables(const std::vector<std::string>& paths, std::vector<run_lods>& runs, std::string& error)
 {
     for (const std::string& path : paths) {
         const bool from_stdin = path == "-";
@@ -58,7 +57,7 @@ std::filesystem::path identity(const std::string& path)
 // No output may replace a lod table or another output.
 bool outputs_are_apart(const batch_options& options, std::size_t run_count, std::string& error)
 {
-    std::vector<std::pair<std::string, std::string>> outputs;  // (what, file)
+    std::vector<std::pair<std::string, std::string>> outputs; // (what, file)
     if (!options.report.empty())
         outputs.emplace_back("report", options.report);
     if (!options.tsv.empty())
@@ -70,15 +69,15 @@ bool outputs_are_apart(const batch_options& options, std::size_t run_count, std:
         const std::filesystem::path out = identity(outputs[i].second);
         for (const std::string& table : options.tables) {
             if (table != "-" && identity(table) == out) {
-                error = "the " + outputs[i].first + " " + outputs[i].second
-                        + " would replace the lod table " + table + "; give another name";
+                error = "the " + outputs[i].first + " " + outputs[i].second + " would replace the lod table " +
+                        table + "; give another name";
                 return false;
             }
         }
         for (std::size_t k = 0; k < i; ++k) {
             if (identity(outputs[k].second) == out) {
-                error = "the " + outputs[i].first + " and the " + outputs[k].first
-                        + " are both " + outputs[i].second + "; give each its own name";
+                error = "the " + outputs[i].first + " and the " + outputs[k].first + " are both " +
+                        outputs[i].second + "; give each its own name";
                 return false;
             }
         }
@@ -104,12 +103,14 @@ std::string number(double value)
 
 std::string tsv_header(bool support)
 {
-    std::string line = "run\tloci\tfamilies\talpha\ttheta\thlod\tlod\tlod_theta"
-                       "\thet_chisq\thet_df\thet_p\tlink_chisq\tlink_df\tlink_p"
-                       "\ttotal_chisq\ttotal_df\ttotal_p";
+    std::string line =
+        "run\tloci\tfamilies\talpha\ttheta\thlod\tlod\tlod_theta"
+        "\thet_chisq\thet_df\thet_p\tlink_chisq\tlink_df\tlink_p"
+        "\ttotal_chisq\ttotal_df\ttotal_p";
     if (support)
-        line += "\tsupport_alpha_low\tsupport_alpha_high\tsupport_theta_low"
-                "\tsupport_theta_high\tsupport_at_edge\tmaximum_at_edge";
+        line +=
+            "\tsupport_alpha_low\tsupport_alpha_high\tsupport_theta_low"
+            "\tsupport_theta_high\tsupport_at_edge\tmaximum_at_edge";
     return line + "\n";
 }
 
@@ -139,24 +140,21 @@ std::string maximum_edges(const support_region& region)
 std::string tsv_row(const run_lods& run, const test_data& data, const analysis_result& r,
                     const support_region* region)
 {
-    std::string line = cell(run.name) + "\t" + cell(run.loci) + "\t"
-                       + std::to_string(data.family_count) + "\t" + number(r.h2_alpha) + "\t"
-                       + number(data.theta[r.h2_index]) + "\t" + number(r.h2_lod) + "\t"
-                       + number(r.h1_lod) + "\t" + number(data.theta[r.h1_index]) + "\t"
-                       + number(r.c_het) + "\t1\t" + number(r.p_het) + "\t" + number(r.c_link)
-                       + "\t1\t" + number(r.p_link) + "\t" + number(r.c_tot) + "\t2\t"
-                       + number(r.p_tot);
+    std::string line = cell(run.name) + "\t" + cell(run.loci) + "\t" + std::to_string(data.family_count) + "\t" +
+                       number(r.h2_alpha) + "\t" + number(data.theta[r.h2_index]) + "\t" + number(r.h2_lod) +
+                       "\t" + number(r.h1_lod) + "\t" + number(data.theta[r.h1_index]) + "\t" + number(r.c_het) +
+                       "\t1\t" + number(r.p_het) + "\t" + number(r.c_link) + "\t1\t" + number(r.p_link) + "\t" +
+                       number(r.c_tot) + "\t2\t" + number(r.p_tot);
     if (region != nullptr)
-        line += "\t" + number(region->alpha_low.value) + "\t" + number(region->alpha_high.value)
-                + "\t" + number(region->theta_low.value) + "\t"
-                + number(region->theta_high.value) + "\t" + edges(*region) + "\t"
-                + maximum_edges(*region);
+        line += "\t" + number(region->alpha_low.value) + "\t" + number(region->alpha_high.value) + "\t" +
+                number(region->theta_low.value) + "\t" + number(region->theta_high.value) + "\t" + edges(*region) +
+                "\t" + maximum_edges(*region);
     return line + "\n";
 }
 
 // The report and the table of results of every run, as texts.
-void analyse_runs(const std::vector<run_lods>& runs, const batch_options& options,
-                  std::string& report, std::string& tsv)
+void analyse_runs(const std::vector<run_lods>& runs, const batch_options& options, std::string& report,
+                  std::string& tsv)
 {
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -188,8 +186,8 @@ struct staged_text {
     std::string staged;
 };
 
-bool write_staged(const std::string& target, const std::string& text,
-                  std::vector<staged_text>& staged, std::string& error)
+bool write_staged(const std::string& target, const std::string& text, std::vector<staged_text>& staged,
+                  std::string& error)
 {
     std::string name = target;
     if (!is_special_file(target)) {
@@ -212,7 +210,7 @@ void remove_staged(const std::vector<staged_text>& staged)
         std::remove(s.staged.c_str());
 }
 
-}  // namespace
+} // namespace
 
 int run_batch(const batch_options& options)
 {
@@ -227,8 +225,8 @@ int run_batch(const batch_options& options)
     analyse_runs(runs, options, report, tsv);
 
     std::vector<staged_text> staged;
-    if ((!options.report.empty() && !write_staged(options.report, report, staged, error))
-        || (!options.tsv.empty() && !write_staged(options.tsv, tsv, staged, error))) {
+    if ((!options.report.empty() && !write_staged(options.report, report, staged, error)) ||
+        (!options.tsv.empty() && !write_staged(options.tsv, tsv, staged, error))) {
         remove_staged(staged);
         return fail(error);
     }
@@ -252,10 +250,8 @@ int run_batch(const batch_options& options)
         }
     }
     if (options.report.empty()) {
-        if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size()
-            || std::fflush(stdout) != 0)
-            return fail(std::string("cannot write the report to standard output: ")
-                        + std::strerror(errno));
+        if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
+            return fail(std::string("cannot write the report to standard output: ") + std::strerror(errno));
     }
     return 0;
 }

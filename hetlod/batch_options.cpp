@@ -70,7 +70,7 @@ bool size_of(const char* text, int& width, int& height)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 command parse_command(int argc, char** argv)
 {
@@ -89,8 +89,7 @@ command parse_command(int argc, char** argv)
         case tsv_option:
         case plot_option:
             if (value.empty())
-                return failed(std::string("--") + long_options[code - report_option].name
-                              + " needs a file name");
+                return failed(std::string("--") + long_options[code - report_option].name + " needs a file name");
             (code == report_option ? o.report : code == tsv_option ? o.tsv : o.plot) = value;
             if (code == plot_option && !plot_format_of(value))
                 return failed("the plot file " + value + " must end in .svg, .png or .pdf");
@@ -98,23 +97,26 @@ command parse_command(int argc, char** argv)
         case support_option: {
             const std::optional<double> d = real_of(optarg);
             if (!d || !(*d > 0))
-                return failed("--support needs a ln L difference above 0, such as 3; found \""
-                              + value + "\"");
+                return failed("--support needs a ln L difference above 0, such as 3; found \"" + value + "\"");
             o.support = d;
             break;
         }
         case alpha_step_option: {
             const std::optional<double> s = real_of(optarg);
             if (!s || !(*s >= 0.0001 && *s < 1))
-                return failed("--alpha-step needs a step of at least 0.0001 and below 1, "
-                              "such as 0.01; found \"" + value + "\"");
+                return failed(
+                    "--alpha-step needs a step of at least 0.0001 and below 1, "
+                    "such as 0.01; found \"" +
+                    value + "\"");
             o.alpha_step = *s;
             break;
         }
         case plot_size_option:
             if (!size_of(optarg, o.plot_width, o.plot_height))
-                return failed("--plot-size needs WIDTHxHEIGHT, each from 16 to 10000, such as "
-                              "1200x600; found \"" + value + "\"");
+                return failed(
+                    "--plot-size needs WIDTHxHEIGHT, each from 16 to 10000, such as "
+                    "1200x600; found \"" +
+                    value + "\"");
             break;
         case tables_option:
             o.lod_tables = true;

@@ -10,7 +10,7 @@
 
 struct batch_options {
     std::vector<std::string> tables;
-    std::string report;  // empty: standard output
+    std::string report; // empty: standard output
     std::string tsv;
     std::string plot;
     std::optional<double> support;
@@ -24,7 +24,7 @@ struct command {
     enum class kind { dialogue, help, version, batch, error };
     kind what = kind::dialogue;
     batch_options options;
-    std::string message;  // for an error, complete with its line break
+    std::string message; // for an error, complete with its line break
 };
 
 command parse_command(int argc, char** argv);

@@ -62,12 +62,13 @@ bool is_input_file(const std::string& name, const chosen_stream* input)
 {
     if (input == nullptr || input->is_console)
         return false;
-    struct stat named {}, opened {};
-    return ::stat(name.c_str(), &named) == 0 && ::fstat(::fileno(input->stream), &opened) == 0
-           && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    struct stat named {
+    }, opened{};
+    return ::stat(name.c_str(), &named) == 0 && ::fstat(::fileno(input->stream), &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-}  // namespace
+} // namespace
 
 chosen_stream open_stream(const char* mode, console& con, const chosen_stream* input)
 {
@@ -138,20 +139,18 @@ read_outcome failed(int code, std::string message)
 }
 
 // The exit-3 outcome of an answer that is missing or not a number.
-read_outcome bad_answer(const answer_reader& answers, answer_reader::status got,
-                        const std::string& expected)
+read_outcome bad_answer(const answer_reader& answers, answer_reader::status got, const std::string& expected)
 {
     const char* where = answers.source().c_str();
     const long line = answers.line();
     switch (got) {
     case answer_reader::status::not_a_number:
-        return failed(3, format("%s:%ld: expected %s, found \"%s\"\n", where, line,
-                                expected.c_str(), answers.found().c_str()));
+        return failed(3, format("%s:%ld: expected %s, found \"%s\"\n", where, line, expected.c_str(),
+                                answers.found().c_str()));
     case answer_reader::status::read_error:
         return failed(2, format("Could not read %s: %s\n", where, std::strerror(answers.error_number())));
     default:
-        return failed(3, format("%s: expected %s, found the end of the input\n", where,
-                                expected.c_str()));
+        return failed(3, format("%s: expected %s, found the end of the input\n", where, expected.c_str()));
     }
 }
 
@@ -170,7 +169,7 @@ answer_reader::status ask_real(answer_reader& answers, std::FILE* screen, double
 
 using status = answer_reader::status;
 
-}  // namespace
+} // namespace
 
 read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& data)
 {
@@ -199,15 +198,15 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
     std::vector<double> theta(static_cast<std::size_t>(lod_count));
     for (int i = 0; i < lod_count; ++i) {
         if ((got = ask_real(answers, screen, theta[i])) != status::ok)
-            return bad_answer(answers, got,
-                              format("recombination fraction %d of %d", i + 1, lod_count));
+            return bad_answer(answers, got, format("recombination fraction %d of %d", i + 1, lod_count));
     }
     start_test(data, std::move(theta));
 
     for (;;) {
-        std::fputs("\nNew family? (2=yes, with no. of rec. and nonrec.;\n"
-                   " 1=yes, with lod scores; 0=no, carry out test) ---> ",
-                   screen);
+        std::fputs(
+            "\nNew family? (2=yes, with no. of rec. and nonrec.;\n"
+            " 1=yes, with lod scores; 0=no, carry out test) ---> ",
+            screen);
         long long k = 0;
         if ((got = ask_integer(answers, screen, k)) != status::ok)
             return bad_answer(answers, got, "2, 1 or 0 for a new family");
@@ -223,18 +222,15 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
             for (int i = 0; i < data.lod_count; ++i) {
                 if ((got = ask_real(answers, screen, lods[i])) != status::ok)
                     return bad_answer(answers, got,
-                                      format("lod score %d of %d of family %d", i + 1,
-                                             data.lod_count, family));
+                                      format("lod score %d of %d of family %d", i + 1, data.lod_count, family));
             }
         } else {
             std::fputs("\nEnter number of recombinants and number of non-rec. ---> ", screen);
             double r = 0.0, s = 0.0;
             if ((got = ask_real(answers, screen, r)) != status::ok)
-                return bad_answer(answers, got,
-                                  format("the number of recombinants of family %d", family));
+                return bad_answer(answers, got, format("the number of recombinants of family %d", family));
             if ((got = ask_real(answers, screen, s)) != status::ok)
-                return bad_answer(answers, got,
-                                  format("the number of non-recombinants of family %d", family));
+                return bad_answer(answers, got, format("the number of non-recombinants of family %d", family));
             lods_from_counts(r, s, data, lods);
         }
         enter_family(data, lods);

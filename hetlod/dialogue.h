@@ -21,7 +21,7 @@ struct console {
 // A stream chosen by open_stream: a file, or the console itself.
 struct chosen_stream {
     std::FILE* stream = nullptr;
-    std::string name;  // the file name, or "standard input"/"standard output"
+    std::string name; // the file name, or "standard input"/"standard output"
     bool is_console = true;
     bool for_writing = false;
 };
@@ -30,8 +30,7 @@ struct chosen_stream {
 // "w"); an empty answer, or the end of the keyboard's input, chooses the
 // console. `input` is the stream already chosen for reading, which an
 // output file must not overwrite.
-chosen_stream open_stream(const char* mode, console& con,
-                          const chosen_stream* input = nullptr);
+chosen_stream open_stream(const char* mode, console& con, const chosen_stream* input = nullptr);
 
 // Closes a chosen file (never the console; a console output is flushed).
 // False when an output could not be written completely.
@@ -40,8 +39,8 @@ bool close_stream(chosen_stream& chosen);
 struct read_outcome {
     enum class kind { test, end_of_run, error };
     kind what = kind::test;
-    int exit_code = 0;    // 0 at the end of the run; 1, 2 or 3 on an error
-    std::string message;  // for standard error, complete with its line break
+    int exit_code = 0;   // 0 at the end of the run; 1, 2 or 3 on an error
+    std::string message; // for standard error, complete with its line break
 };
 
 // Runs the dialogue of one test and fills `data`. A test when the user ends

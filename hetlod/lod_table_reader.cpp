@@ -16,7 +16,10 @@ constexpr std::string_view tidy_columns[] = {"run", "loci", "family", "pedigree"
 constexpr std::size_t tidy_width = std::size(tidy_columns);
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -114,10 +117,7 @@ std::optional<long> integer_of(std::string_view field)
 
 class table_parser {
 public:
-    table_parser(std::string source, std::vector<run_lods>& runs)
-        : source_(std::move(source)), runs_(runs)
-    {
-    }
+    table_parser(std::string source, std::vector<run_lods>& runs) : source_(std::move(source)), runs_(runs) {}
 
     // False once a line does not fit; message() then says why.
     bool header(std::string_view line);
@@ -141,7 +141,7 @@ private:
     long line_ = 0;
     std::string message_;
     bool tidy_ = false;
-    std::size_t first_run_ = 0;  // the runs of this table start here
+    std::size_t first_run_ = 0; // the runs of this table start here
 
     // Wide table: the family names seen.
     std::set<std::string, std::less<>> wide_names_;
@@ -157,8 +157,8 @@ private:
 
 bool table_parser::fail(std::size_t column, const std::string& what, std::string_view name)
 {
-    message_ = source_ + ":" + std::to_string(line_) + ": column " + std::to_string(column)
-               + (name.empty() ? "" : " (" + std::string(name) + ")") + ": " + what;
+    message_ = source_ + ":" + std::to_string(line_) + ": column " + std::to_string(column) +
+               (name.empty() ? "" : " (" + std::string(name) + ")") + ": " + what;
     return false;
 }
 
@@ -182,14 +182,14 @@ bool table_parser::tidy_header(const std::vector<std::string_view>& fields)
     for (std::size_t c = 0; c < tidy_width; ++c) {
         const std::string_view found = c < fields.size() ? trimmed(fields[c]) : "";
         if (found != tidy_columns[c])
-            return fail(c + 1, "the header of a tidy table is run, loci, family, pedigree, "
-                               "theta, lod, tab-separated; expected \""
-                                   + std::string(tidy_columns[c]) + "\", found "
-                                   + quoted(found));
+            return fail(c + 1,
+                        "the header of a tidy table is run, loci, family, pedigree, "
+                        "theta, lod, tab-separated; expected \"" +
+                            std::string(tidy_columns[c]) + "\", found " + quoted(found));
     }
     if (fields.size() > tidy_width)
-        return fail(tidy_width + 1, "the header of a tidy table has six columns, found "
-                                        + quoted(fields[tidy_width]));
+        return fail(tidy_width + 1,
+                    "the header of a tidy table has six columns, found " + quoted(fields[tidy_width]));
     tidy_ = true;
     first_run_ = runs_.size();
     return true;
@@ -208,8 +208,9 @@ bool table_parser::wide_header(const std::vector<std::string_view>& fields)
         run.theta.push_back(*theta);
     }
     if (run.theta.empty())
-        return fail(first + 1, "expected a header line of θ values, or a tidy table's header "
-                               "run, loci, family, pedigree, theta, lod");
+        return fail(first + 1,
+                    "expected a header line of θ values, or a tidy table's header "
+                    "run, loci, family, pedigree, theta, lod");
     runs_.push_back(std::move(run));
     return true;
 }
@@ -230,12 +231,12 @@ bool table_parser::wide_row(std::string_view line)
     if (wide_names_.contains(name))
         return fail(1, "family " + quoted(name) + " appears twice");
     if (fields.size() < n + 1)
-        return fail(fields.size() + 1, "family " + quoted(name) + " has "
-                                           + counted(fields.size() - 1, "lod score")
-                                           + "; the header has " + counted(n, "θ value"));
+        return fail(fields.size() + 1, "family " + quoted(name) + " has " +
+                                           counted(fields.size() - 1, "lod score") + "; the header has " +
+                                           counted(n, "θ value"));
     if (fields.size() > n + 1)
-        return fail(n + 2, "family " + quoted(name) + " has more lod scores than the header's "
-                               + counted(n, "θ value") + ": " + quoted(fields[n + 1]));
+        return fail(n + 2, "family " + quoted(name) + " has more lod scores than the header's " +
+                               counted(n, "θ value") + ": " + quoted(fields[n + 1]));
     std::vector<double> lods;
     for (std::size_t c = 1; c <= n; ++c) {
         const std::optional<double> lod = number_of(fields[c], true);
@@ -253,11 +254,9 @@ bool table_parser::tidy_row(std::string_view line)
 {
     const std::vector<std::string_view> fields = split_tabs(line);
     if (fields.size() < tidy_width)
-        return fail(fields.size() + 1, "expected 6 tab-separated columns, found "
-                                           + std::to_string(fields.size()));
+        return fail(fields.size() + 1, "expected 6 tab-separated columns, found " + std::to_string(fields.size()));
     if (fields.size() > tidy_width)
-        return fail(tidy_width + 1, "expected 6 tab-separated columns, found "
-                                        + std::to_string(fields.size()));
+        return fail(tidy_width + 1, "expected 6 tab-separated columns, found " + std::to_string(fields.size()));
     const std::string_view name = trimmed(fields[0]);
     const std::string_view loci = trimmed(fields[1]);
     const std::string_view family = trimmed(fields[2]);
@@ -281,23 +280,23 @@ bool table_parser::tidy_row(std::string_view line)
         return false;
     if (!same_run) {
         if (run_index_.contains(name))
-            return fail_tidy(1, "run " + quoted(name)
-                                    + " appears again after another run; the rows of a run "
-                                      "must stand together");
+            return fail_tidy(1, "run " + quoted(name) +
+                                    " appears again after another run; the rows of a run "
+                                    "must stand together");
         run_index_.emplace(std::string(name), runs_.size());
         run_families_.clear();
         runs_.push_back({std::string(name), std::string(loci), {}, {}, {}});
     }
     run_lods& run = runs_.back();
     if (run.loci != loci)
-        return fail_tidy(2, "run " + quoted(name) + " has the loci " + quoted(run.loci)
-                                + " on its first row, found " + quoted(loci));
+        return fail_tidy(2, "run " + quoted(name) + " has the loci " + quoted(run.loci) +
+                                " on its first row, found " + quoted(loci));
     if (!same_family) {
         const std::pair<std::string, long> key(std::string(family), *pedigree);
         if (run_families_.contains(key))
-            return fail_tidy(3, "family " + quoted(family) + ", pedigree "
-                                    + std::to_string(*pedigree) + ", appears again in run "
-                                    + quoted(name) + "; the rows of a family must stand together");
+            return fail_tidy(3, "family " + quoted(family) + ", pedigree " + std::to_string(*pedigree) +
+                                    ", appears again in run " + quoted(name) +
+                                    "; the rows of a family must stand together");
         run_families_.insert(key);
         run.families.push_back(std::string(family));
         run.lods.emplace_back();
@@ -311,14 +310,14 @@ bool table_parser::tidy_row(std::string_view line)
     if (run.lods.size() == 1) {
         run.theta.push_back(*theta);
     } else if (k >= run.theta.size()) {
-        return fail_tidy(5, "family " + quoted(family) + " has more points than the first "
-                                "family of run " + quoted(name) + " ("
-                                + std::to_string(run.theta.size()) + ")");
+        return fail_tidy(5, "family " + quoted(family) +
+                                " has more points than the first "
+                                "family of run " +
+                                quoted(name) + " (" + std::to_string(run.theta.size()) + ")");
     } else if (*theta != run.theta[k]) {
-        return fail_tidy(5, "point " + std::to_string(k + 1) + " of family " + quoted(family)
-                                + " is θ " + shown(*theta) + ", but θ " + shown(run.theta[k])
-                                + " in the first family of run " + quoted(name)
-                                + "; every family needs the same points in the same order");
+        return fail_tidy(5, "point " + std::to_string(k + 1) + " of family " + quoted(family) + " is θ " +
+                                shown(*theta) + ", but θ " + shown(run.theta[k]) + " in the first family of run " +
+                                quoted(name) + "; every family needs the same points in the same order");
     }
     lods.push_back(*lod);
     return true;
@@ -333,10 +332,9 @@ bool table_parser::end_tidy_family()
     if (k == run.theta.size())
         return true;
     line_ = family_line_;
-    return fail_tidy(5, "family " + quoted(family_) + " has " + counted(k, "point")
-                            + ", but the first family of run " + quoted(run.name) + " has "
-                            + std::to_string(run.theta.size()) + "; θ " + shown(run.theta[k])
-                            + " is missing");
+    return fail_tidy(5, "family " + quoted(family_) + " has " + counted(k, "point") +
+                            ", but the first family of run " + quoted(run.name) + " has " +
+                            std::to_string(run.theta.size()) + "; θ " + shown(run.theta[k]) + " is missing");
 }
 
 bool table_parser::finish()
@@ -344,10 +342,9 @@ bool table_parser::finish()
     return !tidy_ || !in_family_ || end_tidy_family();
 }
 
-}  // namespace
+} // namespace
 
-std::string read_lod_table(std::FILE* stream, const std::string& source,
-                           std::vector<run_lods>& runs)
+std::string read_lod_table(std::FILE* stream, const std::string& source, std::vector<run_lods>& runs)
 {
     table_parser parser(source, runs);
     char* buffer = nullptr;
@@ -394,8 +391,9 @@ std::string read_lod_table(std::FILE* stream, const std::string& source,
     if (!fits)
         return parser.message();
     if (!have_header)
-        return source + ": the table is empty; expected a header line of θ values, or the "
-                        "tidy header run, loci, family, pedigree, theta, lod";
+        return source +
+               ": the table is empty; expected a header line of θ values, or the "
+               "tidy header run, loci, family, pedigree, theta, lod";
     parser.set_line(number);
     if (!parser.finish())
         return parser.message();

@@ -17,5 +17,4 @@
 // table in messages and names a wide table's run. Returns the message of
 // the first line that does not fit ("FILE:LINE: column N (NAME): ..."),
 // or an empty text when every line fits.
-std::string read_lod_table(std::FILE* stream, const std::string& source,
-                           std::vector<run_lods>& runs);
+std::string read_lod_table(std::FILE* stream, const std::string& source, std::vector<run_lods>& runs);

@@ -96,7 +96,7 @@ int run(int argc, char** argv)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,13 +9,13 @@
 #include "hetlod/test_data.h"
 
 struct run_lods {
-    std::string name;  // the run; a wide table's run is named by its file
-    std::string loci;  // empty when the table does not name them
+    std::string name; // the run; a wide table's run is named by its file
+    std::string loci; // empty when the table does not name them
     // The points in the order given: recombination fractions, or map
     // positions of a location-score run.
     std::vector<double> theta;
     std::vector<std::string> families;
-    std::vector<std::vector<double>> lods;  // lods[f][i]: family f at theta[i]
+    std::vector<std::vector<double>> lods; // lods[f][i]: family f at theta[i]
 };
 
 // The run as a title line names it: "NAME" or "NAME (LOCI)".

@@ -14,10 +14,9 @@ void take(double value, bool& any, double& low, double& high)
     any = true;
 }
 
-}  // namespace
+} // namespace
 
-support_region find_support(const test_data& data, const analysis_result& result,
-                            double difference)
+support_region find_support(const test_data& data, const analysis_result& result, double difference)
 {
     const int n = data.lod_count;
     const lod_surface& surface = result.surface;
@@ -57,19 +56,17 @@ support_region find_support(const test_data& data, const analysis_result& result
 
 namespace {
 
-void write_range(std::FILE* output, const char* name, const support_bound& low,
-                 const support_bound& high)
+void write_range(std::FILE* output, const char* name, const support_bound& low, const support_bound& high)
 {
     std::fprintf(output, " %-6s%7.2lf to %.2lf", name, low.value, high.value);
     if (low.at_edge && high.at_edge)
         std::fputs("   both ends at the edge of the grid", output);
     else if (low.at_edge || high.at_edge)
-        std::fprintf(output, "   at the edge of the grid at %.2lf",
-                     low.at_edge ? low.value : high.value);
+        std::fprintf(output, "   at the edge of the grid at %.2lf", low.at_edge ? low.value : high.value);
     std::fputs("\n", output);
 }
 
-}  // namespace
+} // namespace
 
 void write_support(std::FILE* output, const support_region& region)
 {

@@ -12,18 +12,17 @@
 
 struct support_bound {
     double value = 0.0;
-    bool at_edge = false;  // the bound is the smallest or largest of the grid
+    bool at_edge = false; // the bound is the smallest or largest of the grid
 };
 
 struct support_region {
-    double difference = 0.0;  // in ln L
+    double difference = 0.0; // in ln L
     support_bound alpha_low, alpha_high, theta_low, theta_high;
-    bool maximum_at_alpha_edge = false;  // α̂ is 1 or 0
-    bool maximum_at_theta_edge = false;  // θ̂ is the smallest or largest θ
+    bool maximum_at_alpha_edge = false; // α̂ is 1 or 0
+    bool maximum_at_theta_edge = false; // θ̂ is the smallest or largest θ
 };
 
-support_region find_support(const test_data& data, const analysis_result& result,
-                            double difference);
+support_region find_support(const test_data& data, const analysis_result& result, double difference);
 
 // Writes the region under a run's report.
 void write_support(std::FILE* output, const support_region& region);

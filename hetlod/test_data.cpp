@@ -10,7 +10,7 @@ namespace {
 constexpr double log10_of_2 = 0.30103;
 constexpr double exclusion_lod = -30.0;
 
-}  // namespace
+} // namespace
 
 void lods_from_counts(double r, double s, const test_data& data, double* lods)
 {

@@ -12,9 +12,9 @@ inline constexpr int max_family_count = 50;
 struct test_data {
     int lod_count = 0;
     bool want_tables = false;
-    std::vector<double> theta;     // lod_count + 1 entries
-    std::vector<bool> excluded;    // lod_count entries
-    std::vector<double> lod_sum;   // lod_count + 1 entries
+    std::vector<double> theta;   // lod_count + 1 entries
+    std::vector<bool> excluded;  // lod_count entries
+    std::vector<double> lod_sum; // lod_count + 1 entries
     int family_count = 0;
     // 10^lod, or 0 when the lod is below -30, one row of lod_count per
     // family. A lod above the double range of 10^lod (about 308) leaves

@@ -189,8 +189,8 @@ bool ran_well(const std::string& folder, const std::string& program, const char*
         return false;
     }
     if (WIFSIGNALED(status)) {
-        out.message = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + ": " +
-                      last_words(folder, log);
+        out.message =
+            std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + ": " + last_words(folder, log);
         return false;
     }
     if (WEXITSTATUS(status) != 0) {
@@ -321,7 +321,8 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
     };
     auto datafile = [&](const run_spec& spec, const std::string& text) {
         if (text.empty() || !write_text(spec.folder + "/datafile.dat", text))
-            return reporter.fail(report_code::file_error, "Could not write %s/datafile.dat\n", spec.folder.c_str());
+            return reporter.fail(report_code::file_error, "Could not write %s/datafile.dat\n",
+                                 spec.folder.c_str());
         return true;
     };
 
@@ -402,8 +403,9 @@ void linkmap_lods(const std::vector<run_spec>& specs, const std::vector<run_outc
             continue;
         if (reference == nullptr) {
             result.ok = false;
-            result.failure = "no run placed locus 1 off the map (theta 0.5), so there is no reference for the "
-                             "location scores";
+            result.failure =
+                "no run placed locus 1 off the map (theta 0.5), so there is no reference for the "
+                "location scores";
             continue;
         }
         result.lods.assign(families, {});
@@ -438,9 +440,11 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
         std::string path = locate(name, o.program_dir);
         if (path.empty()) {
             if (o.program_dir.empty())
-                reporter.report(report_code::bad_request, "linkprep: %s is not on PATH; Debian's fastlink package provides it\n", name);
+                reporter.report(report_code::bad_request,
+                                "linkprep: %s is not on PATH; Debian's fastlink package provides it\n", name);
             else
-                reporter.report(report_code::bad_request, "linkprep: %s is not in %s; Debian's fastlink package provides it\n", name,
+                reporter.report(report_code::bad_request,
+                                "linkprep: %s is not in %s; Debian's fastlink package provides it\n", name,
                                 o.program_dir.c_str());
             return false;
         }
@@ -456,8 +460,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
 {
     work_area area;
     if (area.path().empty())
-        return reporter.fail_with_code(report_code::file_error, "Could not create a work folder for the runs: %s\n",
-                                       std::strerror(errno));
+        return reporter.fail_with_code(report_code::file_error,
+                                       "Could not create a work folder for the runs: %s\n", std::strerror(errno));
     std::vector<run_spec> specs;
     if (!prepare_runs(o, table, pedigree_file, area.path(), specs))
         return reporter.last_code() != 0 ? reporter.last_code() : 2;
@@ -489,7 +493,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         try {
             workers.emplace_back(work);
         } catch (const std::system_error&) {
-            break;  // fewer threads than asked for: the others share the work
+            break; // fewer threads than asked for: the others share the work
         }
     }
     if (workers.empty())
@@ -514,8 +518,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
             result.failure = run_failure(outcomes[i], specs[i], families);
         else if (!specs[i].linkmap && !mlink_lods(outcomes[i], families.size(), result))
             result.ok = false;
-        const std::string head = "run " + std::to_string(i + 1) + " of " + std::to_string(total) + " (" +
-                                 result.loci + ")";
+        const std::string head =
+            "run " + std::to_string(i + 1) + " of " + std::to_string(total) + " (" + result.loci + ")";
         if (!result.ok)
             reporter.report(report_code::analysis_run_failed, "linkprep: %s failed: %s\n", head.c_str(),
                             result.failure.c_str());

@@ -49,8 +49,10 @@ int family_preparer::load_table()
         names.push_back(m.marker_name);
     load_loci(table_, names, library_);
     if (first_error() != 0 && no_library_named(library_))
-        std::fputs("linkprep: name the locus library with --library FILE or the environment "
-                   "variable LOCUSLIB\n", stderr);
+        std::fputs(
+            "linkprep: name the locus library with --library FILE or the environment "
+            "variable LOCUSLIB\n",
+            stderr);
     return first_error();
 }
 

@@ -187,7 +187,8 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
         double ln_like = 0, log10_like = 0;
         if (!whole(next_word(rest), number) || !real(next_word(rest), ln_like) ||
             !real(next_word(rest), log10_like))
-            return fail("'" + std::string(line) + "' is not a pedigree, its ln likelihood and its log10 likelihood");
+            return fail("'" + std::string(line) +
+                        "' is not a pedigree, its ln likelihood and its log10 likelihood");
         const std::size_t row = open->pedigrees.size();
         if (row >= pedigrees.size() || pedigrees[row] != number)
             return fail("pedigree " + std::to_string(number) + " where " +
@@ -201,7 +202,8 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
             open->lods.push_back(lod);
         }
         if (!trimmed(rest).empty())
-            return fail("'" + std::string(trimmed(rest)) + "' after the values of pedigree " + std::to_string(number));
+            return fail("'" + std::string(trimmed(rest)) + "' after the values of pedigree " +
+                        std::to_string(number));
         open->pedigrees.push_back(number);
         open->log10_likes.push_back(log10_like);
     }

@@ -88,9 +88,26 @@ const char usage[] =
     "input, 3 for a phenotype with too many alleles, 4 when a run of --run\n"
     "failed (the others' results are written).\n";
 
-enum long_only { layout = 256, thetas, theta_start, theta_increment, theta_stop, ratio, mlink, script,
-                 no_script, program_dir, linkmap_option, no_key, linkage_files, run, two_point,
-                 linkmap_runs, jobs, plot };
+enum long_only {
+    layout = 256,
+    thetas,
+    theta_start,
+    theta_increment,
+    theta_stop,
+    ratio,
+    mlink,
+    script,
+    no_script,
+    program_dir,
+    linkmap_option,
+    no_key,
+    linkage_files,
+    run,
+    two_point,
+    linkmap_runs,
+    jobs,
+    plot
+};
 
 const option long_options[] = {
     {"library", required_argument, nullptr, 'l'},
@@ -143,7 +160,8 @@ bool fraction_list(std::string_view text, std::vector<float>& values)
     std::size_t start = 0;
     while (true) {
         std::size_t comma = text.find(',', start);
-        std::string piece(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        std::string piece(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         double v = 0;
         if (!fraction(piece.c_str(), v))
             return false;
@@ -158,8 +176,9 @@ struct script_name_entry {
     const char* word;
     script_form form;
 };
-const script_name_entry script_words[] = {
-    {"dos", script_form::dos}, {"lsp", script_form::lsp}, {"setup", script_form::setup}};
+const script_name_entry script_words[] = {{"dos", script_form::dos},
+                                          {"lsp", script_form::lsp},
+                                          {"setup", script_form::setup}};
 
 parse_result bad(std::string message)
 {
@@ -228,7 +247,8 @@ parse_result parse_options(int argc, char** argv)
         case thetas:
             if (!fraction_list(optarg, o.thetas))
                 return bad(std::string("--thetas needs recombination fractions from 0 to 0.5 "
-                                       "separated by commas, not '") + optarg + "'");
+                                       "separated by commas, not '") +
+                           optarg + "'");
             o.thetas_given = true;
             break;
         case theta_start:
@@ -240,8 +260,8 @@ parse_result parse_options(int argc, char** argv)
             break;
         case theta_increment:
             if (!real_value(optarg, v) || v <= 0.0 || v > 0.5)
-                return bad(std::string("--theta-increment needs a step above 0 and at most 0.5, not '") +
-                           optarg + "'");
+                return bad(std::string("--theta-increment needs a step above 0 and at most 0.5, not '") + optarg +
+                           "'");
             o.theta_increment = v;
             break;
         case ratio:
@@ -278,8 +298,8 @@ parse_result parse_options(int argc, char** argv)
             errno = 0;
             long n = std::strtol(optarg, &end, 10);
             if (*optarg == '\0' || *end != '\0' || errno != 0 || n < 0 || n > 32767)
-                return bad(std::string("--linkmap-option needs a whole number from 0 to 32767, not '") +
-                           optarg + "'");
+                return bad(std::string("--linkmap-option needs a whole number from 0 to 32767, not '") + optarg +
+                           "'");
             o.linkmap_option = static_cast<int16_t>(n);
             break;
         }
@@ -337,16 +357,18 @@ parse_result parse_options(int argc, char** argv)
     if (o.no_scripts && o.scripts_given)
         return bad("--no-script and --script exclude each other");
     if (!o.ppd_layout && o.scripts_given)
-        return bad("the analysis scripts copy a pointer-layout (PPD) pedigree file; "
-                   "--script cannot be used with --layout ped");
+        return bad(
+            "the analysis scripts copy a pointer-layout (PPD) pedigree file; "
+            "--script cannot be used with --layout ped");
     if (!o.ppd_layout && o.linkage_files)
-        return bad("unknown and mlink read a pointer-layout (PPD) pedigree file; "
-                   "--linkage-files cannot be used with --layout ped");
+        return bad(
+            "unknown and mlink read a pointer-layout (PPD) pedigree file; "
+            "--linkage-files cannot be used with --layout ped");
     if (!o.run && (o.run_kind != analysis_kind::all_loci || o.jobs != 0 || !o.plot.empty()))
-        return bad(std::string(o.jobs != 0                              ? "--jobs"
-                               : !o.plot.empty()                        ? "--plot"
+        return bad(std::string(o.jobs != 0                            ? "--jobs"
+                               : !o.plot.empty()                      ? "--plot"
                                : o.run_kind == analysis_kind::linkmap ? "--linkmap"
-                                                                        : "--two-point") +
+                                                                      : "--two-point") +
                    " needs --run");
     if (!o.ppd_layout && o.run)
         return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");

@@ -106,8 +106,8 @@ public:
             }
         }
         if (fd_ < 0)
-            reporter.report(report_code::file_error, "Could not lock %s: %s\n", directory.empty() ? "." : directory.c_str(),
-                            std::strerror(errno));
+            reporter.report(report_code::file_error, "Could not lock %s: %s\n",
+                            directory.empty() ? "." : directory.c_str(), std::strerror(errno));
     }
     ~directory_lock()
     {
@@ -143,7 +143,8 @@ output_staging::output_staging(const std::string& base)
     set_handlers(on_signal);
     signals_held held;
     if (mkdtemp(pattern.data()) == nullptr) {
-        reporter.report(report_code::file_error, "Could not create a work folder in %s: %s\n", parent.c_str(), std::strerror(errno));
+        reporter.report(report_code::file_error, "Could not create a work folder in %s: %s\n", parent.c_str(),
+                        std::strerror(errno));
         return;
     }
     folder_ = pattern;
@@ -179,7 +180,8 @@ bool output_staging::enter()
 {
     saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (saved_cwd_ < 0 || chdir(folder_.c_str()) != 0) {
-        reporter.report(report_code::file_error, "Could not enter the work folder %s: %s\n", folder_.c_str(), std::strerror(errno));
+        reporter.report(report_code::file_error, "Could not enter the work folder %s: %s\n", folder_.c_str(),
+                        std::strerror(errno));
         leave();
         return false;
     }
@@ -191,7 +193,8 @@ void output_staging::leave()
     if (saved_cwd_ < 0)
         return;
     if (fchdir(saved_cwd_) != 0)
-        reporter.report(report_code::file_error, "Could not return to the working directory: %s\n", std::strerror(errno));
+        reporter.report(report_code::file_error, "Could not return to the working directory: %s\n",
+                        std::strerror(errno));
     close(saved_cwd_);
     saved_cwd_ = -1;
 }
@@ -202,15 +205,16 @@ bool output_staging::check_targets(const std::vector<std::string>& leaves) const
 {
     const std::string& parent = parent_;
     if (access(parent.c_str(), W_OK) != 0)
-        return reporter.fail(report_code::file_error, "Could not write in %s: %s\n", parent.c_str(), std::strerror(errno));
+        return reporter.fail(report_code::file_error, "Could not write in %s: %s\n", parent.c_str(),
+                             std::strerror(errno));
     for (const std::string& leaf : leaves) {
         struct stat st;
         if (!exists(staged(leaf), st))
             continue;
         const std::string to = final_path(leaf);
         if (exists(to, st) && S_ISDIR(st.st_mode))
-            return reporter.fail(report_code::file_error, "Could not rename %s to %s: %s\n", staged(leaf).c_str(), to.c_str(),
-                                   std::strerror(EISDIR));
+            return reporter.fail(report_code::file_error, "Could not rename %s to %s: %s\n", staged(leaf).c_str(),
+                                 to.c_str(), std::strerror(EISDIR));
     }
     return true;
 }
@@ -253,12 +257,14 @@ bool output_staging::publish(const std::vector<std::string>& leaves, const std::
         // A hard link keeps the old file in place; where there are none, it
         // is moved aside for the moment of the rename.
         if (had_old && link(to.c_str(), old.c_str()) != 0 && std::rename(to.c_str(), old.c_str()) != 0) {
-            reporter.report(report_code::file_error, "Could not keep %s while replacing it: %s\n", to.c_str(), std::strerror(errno));
+            reporter.report(report_code::file_error, "Could not keep %s while replacing it: %s\n", to.c_str(),
+                            std::strerror(errno));
             put_back();
             return false;
         }
         if (std::rename(from.c_str(), to.c_str()) != 0) {
-            reporter.report(report_code::file_error, "Could not rename %s to %s: %s\n", from.c_str(), to.c_str(), std::strerror(errno));
+            reporter.report(report_code::file_error, "Could not rename %s to %s: %s\n", from.c_str(), to.c_str(),
+                            std::strerror(errno));
             if (had_old)
                 unlink(old.c_str());
             put_back();
@@ -272,7 +278,8 @@ bool output_staging::publish(const std::vector<std::string>& leaves, const std::
         if (!exists(to, st) || S_ISDIR(st.st_mode))
             continue;
         if (std::rename(to.c_str(), staged(leaf + ".old").c_str()) != 0) {
-            reporter.report(report_code::file_error, "Could not remove %s: %s\n", to.c_str(), std::strerror(errno));
+            reporter.report(report_code::file_error, "Could not remove %s: %s\n", to.c_str(),
+                            std::strerror(errno));
             put_back();
             return false;
         }

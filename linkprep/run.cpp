@@ -98,12 +98,13 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     std::string analysis_summary;
     extra_outputs analysis;
     std::error_code unresolved;
-    const std::string plot_path = o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
+    const std::string plot_path =
+        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
     if (o.run)
         analysis = [&](std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base, plot_path,
-                                leaves, analysis_summary);
+            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
+                                plot_path, leaves, analysis_summary);
         };
     written_outputs written;
     const int code = write_outputs(o, records, preparer, written, analysis);
@@ -139,7 +140,9 @@ int linkprep_main(int argc, char** argv, const toolkit_opener& open_toolkit)
     family_records records;
     const int code = run(parsed.options, records, open_toolkit);
     if (code != 0 && records.looks_like_ped_lines())
-        std::fprintf(stderr, "linkprep: %s does not hold fixed-column person records: its lines read as "
-                             "PED or PPD lines, which pedtable reads\n", parsed.options.records.c_str());
+        std::fprintf(stderr,
+                     "linkprep: %s does not hold fixed-column person records: its lines read as "
+                     "PED or PPD lines, which pedtable reads\n",
+                     parsed.options.records.c_str());
     return code;
 }

@@ -131,7 +131,8 @@ std::string linkmap_datafile(const std::string& par_text, const linkmap_trailer&
         std::sscanf(par_text.c_str(), " %d %d %d %d", &loci, &risk, &sex_linked, &code) != 4)
         return {};
     const std::size_t second_end = par_text.find('\n', first_end + 1);
-    const std::size_t third_end = second_end == std::string::npos ? second_end : par_text.find('\n', second_end + 1);
+    const std::size_t third_end =
+        second_end == std::string::npos ? second_end : par_text.find('\n', second_end + 1);
     if (third_end == std::string::npos)
         return {};
     const std::string eol = line_end;

@@ -57,11 +57,11 @@ void append_overview(std::string& text, const summary_input& input)
             const run_maximum m = maximum_of(run);
             const std::optional<analysis_result> r = admixture_test(run);
             if (r)
-                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %5.3f   %4.2f   %4.2f  ", run.number, m.total,
-                              run.points[m.at], r->h2_lod, r->h2_alpha, theta_at(run, r->h2_index));
+                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %5.3f   %4.2f   %4.2f  ", run.number,
+                              m.total, run.points[m.at], r->h2_lod, r->h2_alpha, theta_at(run, r->h2_index));
             else
-                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %-19s  ", run.number, m.total, run.points[m.at],
-                              "      -      -      -");
+                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %-19s  ", run.number, m.total,
+                              run.points[m.at], "      -      -      -");
         }
         text += line + run.loci + "\n";
     }
@@ -155,7 +155,8 @@ std::string summary_text(const summary_input& input)
         failed += run.ok ? 0 : 1;
     std::string text = "Analysis of " + input.base + ": " + std::to_string(input.runs.size()) + " " + input.kind +
                        (input.runs.size() == 1 ? " run" : " runs") + " over " +
-                       std::to_string(input.families.size()) + (input.families.size() == 1 ? " family" : " families");
+                       std::to_string(input.families.size()) +
+                       (input.families.size() == 1 ? " family" : " families");
     if (failed > 0)
         text += ", " + std::to_string(failed) + " failed";
     text += "\n";

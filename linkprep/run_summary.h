@@ -28,7 +28,7 @@ std::string hetlod_answers(const run_result& run);
 
 struct summary_input {
     std::string base;
-    std::string kind;  // "MLINK" or "LINKMAP"
+    std::string kind; // "MLINK" or "LINKMAP"
     std::vector<run_result> runs;
     std::vector<run_family> families;
     // The answer file of each run, or empty when none was written.

@@ -78,15 +78,18 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
     const bool map_files = !o.scripts.empty() || o.linkage_files;
     const bool analysis = map_files || o.run;
     if (analysis && n < 2)
-        found.push_back({report_code::bad_request, formatted("An analysis needs at least two loci, and %zu %s named", n,
-                                      n == 1 ? "is" : "are")});
+        found.push_back(
+            {report_code::bad_request,
+             formatted("An analysis needs at least two loci, and %zu %s named", n, n == 1 ? "is" : "are")});
     else if (n > 20)
-        found.push_back({report_code::bad_request, formatted("At most 20 loci can be written, and %zu are named", n)});
+        found.push_back(
+            {report_code::bad_request, formatted("At most 20 loci can be written, and %zu are named", n)});
     else {
         const std::size_t wanted = n > 2 ? n - 2 : 0;
         if ((o.thetas_given || (map_files && wanted > 0)) && o.thetas.size() != wanted)
-            found.push_back({report_code::bad_request, formatted("--thetas needs %zu recombination fractions for %zu loci, and %zu %s given",
-                                          wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are")});
+            found.push_back({report_code::bad_request,
+                             formatted("--thetas needs %zu recombination fractions for %zu loci, and %zu %s given",
+                                       wanted, n, o.thetas.size(), o.thetas.size() == 1 ? "is" : "are")});
     }
     return found;
 }
@@ -133,7 +136,8 @@ bool append_file(const std::string& from, std::FILE* to, const std::string& to_n
     const bool read_error = std::ferror(in) != 0;
     std::fclose(in);
     if (read_error)
-        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", from.c_str(), std::strerror(errno));
+        return reporter.fail(report_code::file_error, "Could not read %s: %s\n", from.c_str(),
+                             std::strerror(errno));
     if (!written)
         return reporter.fail(report_code::file_error, "Could not write %s\n", to_name.c_str());
     return true;
@@ -160,10 +164,10 @@ bool copy_unless_same(const std::string& from, const std::string& to)
 }
 
 struct output_names {
-    std::string base;     // the base without its directory
-    std::string pedigree; // BASE.PPD or BASE.PED
-    std::string par;      // BASE.PAR
-    std::string key;      // BASE.KEY
+    std::string base;       // the base without its directory
+    std::string pedigree;   // BASE.PPD or BASE.PED
+    std::string par;        // BASE.PAR
+    std::string key;        // BASE.KEY
     std::string family_key; // BASE.FAM
 };
 
@@ -279,8 +283,8 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
         if (!names_ok)
             continue;
         int32_t number = records.numbers_from_words() ? -1 : records.number(i);
-        if (write_linkage_pedigree(*persons, number, pedigree_file, o.loci, o.ppd_layout,
-                                   o.write_condense_key, key.is_open() ? &key : nullptr) != 1 ||
+        if (write_linkage_pedigree(*persons, number, pedigree_file, o.loci, o.ppd_layout, o.write_condense_key,
+                                   key.is_open() ? &key : nullptr) != 1 ||
             first_error() != 0)
             return failure();
         records.give_back(std::move(persons));
@@ -295,7 +299,8 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
         const long size = kept ? std::ftell(key.stream()) : 0;
         key.close();
         if (!kept)
-            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", staging.staged(names.key).c_str());
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n",
+                                           staging.staged(names.key).c_str());
         // A run that condensed nothing has no key to give.
         if (size > 0)
             written.push_back(names.key);
@@ -349,13 +354,14 @@ int check_names(const linkprep_options& o, const locus_table& table)
 int refuse_replacing_inputs(const linkprep_options& o)
 {
     const std::string directory = o.output.substr(0, last_component_start(o.output));
-    const std::pair<std::string, const char*> inputs[] = {
-        {o.records, "the records file"}, {locus_library_path(o.library), "the locus library"}};
+    const std::pair<std::string, const char*> inputs[] = {{o.records, "the records file"},
+                                                          {locus_library_path(o.library), "the locus library"}};
     for (const std::string& leaf : possible_outputs(o)) {
         const std::string path = directory + leaf;
         for (const auto& [input, what] : inputs) {
             if (path == input || same_file(path, input)) {
-                reporter.report(report_code::bad_request, "linkprep: writing %s would replace %s %s; name another base with --output\n",
+                reporter.report(report_code::bad_request,
+                                "linkprep: writing %s would replace %s %s; name another base with --output\n",
                                 path.c_str(), what, input.c_str());
                 return 1;
             }

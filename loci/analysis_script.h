@@ -28,14 +28,14 @@
 
 // Lines end in CR LF on every platform.
 int16_t write_dos_script(std::string& script_name, int16_t n, std::span<const std::string> names,
-                         std::span<const float> thetas, float ratio, std::string_view program_dir,
-                         bool mlink_only, std::string_view file_path = {});
+                         std::span<const float> thetas, float ratio, std::string_view program_dir, bool mlink_only,
+                         std::string_view file_path = {});
 
 // Lines end in LF. Hands each run's parameters to lsp on its command line;
 // uses neither `program_dir` nor `linkmap_option`.
 int16_t write_lsp_script(std::string& script_name, int16_t n, std::span<const std::string> names,
-                         std::span<const float> thetas, float ratio, std::string_view program_dir,
-                         bool mlink_only, int16_t linkmap_option, std::string_view file_path = {});
+                         std::span<const float> thetas, float ratio, std::string_view program_dir, bool mlink_only,
+                         int16_t linkmap_option, std::string_view file_path = {});
 
 // Lines end in LF. `linkmap_option` is the second number of each linkmap
 // answer line.

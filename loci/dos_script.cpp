@@ -67,7 +67,8 @@ void write_mlink(std::string& s, const script_run& run, const char* b, const cha
     s += "\nECHO Run   1 - MLINK : ";
     s += run.shown_order;
     append_format(s,
-                  ">> %s.RES\nECHO " SCRIPT_RULE "\nECHO. \n"
+                  ">> %s.RES\nECHO " SCRIPT_RULE
+                  "\nECHO. \n"
                   "ECHO MLINK PPPEDIN.DAT PPDATAIN.DAT SETUP.LOG %d 0 1 2 1 7 > $$$SETUP.TMP\n",
                   b, n);
     s += "ECHO ";
@@ -114,8 +115,7 @@ void write_mlink(std::string& s, const script_run& run, const char* b, const cha
     s += "\n";
 }
 
-void write_linkmap_run(std::string& s, const script_run& run, const char* b, const char* p, int n,
-                       float ratio)
+void write_linkmap_run(std::string& s, const script_run& run, const char* b, const char* p, int n, float ratio)
 {
     int c = run.label;
     append_format(s, "ECHO \nECHO. \nECHO " SCRIPT_RULE "\nECHO Run   %d - LINKMAP : ", run.number);
@@ -124,7 +124,8 @@ void write_linkmap_run(std::string& s, const script_run& run, const char* b, con
     s += run.shown_order;
     append_format(s, " >> %s.RES\n", b);
     append_format(s,
-                  "ECHO " SCRIPT_RULE "\nECHO. \n"
+                  "ECHO " SCRIPT_RULE
+                  "\nECHO. \n"
                   "ECHO LINKMAP PPPEDIN.DAT PPDATAIN.DAT SETUP.LOG %d 1 1 %5.3f 5 > $$$SETUP.TMP\nECHO. ",
                   n, run.interval);
     s += run.locus_order;
@@ -177,11 +178,11 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int16_t write_dos_script(std::string& script_name, int16_t n, std::span<const std::string> names,
-                         std::span<const float> thetas, float ratio, std::string_view program_dir,
-                         bool mlink_only, std::string_view file_path)
+                         std::span<const float> thetas, float ratio, std::string_view program_dir, bool mlink_only,
+                         std::string_view file_path)
 {
     if (!check_script_inputs({script_name, n, names, thetas, program_dir}, script_shell::batch, true))
         return 0;

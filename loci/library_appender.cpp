@@ -79,7 +79,7 @@ bool library_appender::take()
     // A file system without locks leaves the run unguarded, as before.
     static_cast<void>(lock_exclusively(fd, lock_wait::wait));
     // A device or a pipe holds no entries to look through.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return true;
     return look_through() && find_end_line();
@@ -128,10 +128,11 @@ bool library_appender::find_end_line()
     const int64_t end_line = library_.lines_read();
     while (library_.read_line(line)) {
         if (!first_word(line).empty())
-            return reporter.fail(report_code::bad_input,
-                                 "%s:%lld: this END line ends the library, and the text after it is never read, "
-                                 "nor would entries appended after it be. Remove the END line or the text after it\n",
-                                 library_.name_text(), static_cast<long long>(end_line));
+            return reporter
+                .fail(report_code::bad_input,
+                      "%s:%lld: this END line ends the library, and the text after it is never read, "
+                      "nor would entries appended after it be. Remove the END line or the text after it\n",
+                      library_.name_text(), static_cast<long long>(end_line));
     }
     if (library_.read_failed())
         return false;
@@ -141,7 +142,7 @@ bool library_appender::find_end_line()
     char mark[3];
     if (*end_at_ == 0 && ::pread(fd, mark, sizeof mark, 0) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0)
         end_at_ = 3;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return reporter.fail(report_code::file_error, "Could not read %s: %s\n", library_.name_text(),
                              std::strerror(errno));
@@ -159,7 +160,7 @@ bool library_appender::write_at_end(const std::string& text)
     if (fd < 0)
         return std::fwrite(text.data(), 1, text.size(), library_.stream()) == text.size() &&
                std::fflush(library_.stream()) == 0;
-    struct stat st{};
+    struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ssize_t written = 0;
     {

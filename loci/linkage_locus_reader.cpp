@@ -71,9 +71,9 @@ bool block_reader::read_number(text_cursor& cursor, double& value)
     if (std::isfinite(value))
         return true;
     std::string_view text = cursor.last_number();
-    reporter.report(report_code::unsupported_locus, "%s:%lld: locus %.*s: the number %.*s is not finite\n", file_.name_text(),
-                    static_cast<long long>(file_.lines_read()), static_cast<int>(label_.size()), label_.data(),
-                    static_cast<int>(text.size()), text.data());
+    reporter.report(report_code::unsupported_locus, "%s:%lld: locus %.*s: the number %.*s is not finite\n",
+                    file_.name_text(), static_cast<long long>(file_.lines_read()), static_cast<int>(label_.size()),
+                    label_.data(), static_cast<int>(text.size()), text.data());
     // The message is the refusal; the caller's own is not given.
     refused_ = true;
     return false;

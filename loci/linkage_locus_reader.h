@@ -16,8 +16,7 @@ enum class linkage_block {
 // Reads the next locus block into `target`, which is reset first and needs
 // room for 20 alleles and 20 classes. `label` names the locus in the
 // message that refuses a number which is not finite.
-linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target,
-                                 std::string_view label = "?");
+linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target, std::string_view label = "?");
 
 // The same as 1 when a block was read, else 0.
 int16_t read_linkage_locus(file_handle& file, bool sex_linked, locus& target);

@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "support/error_reporter.h"
 #include "pedigree/tarvik_pedigree.h"
+#include "support/error_reporter.h"
 #include "support/hasher.h"
 
 std::string locus_library_path(const std::string& path)
@@ -19,8 +19,7 @@ std::string locus_library_path(const std::string& path)
     return "LOCUSDAT.DAT";
 }
 
-int16_t load_loci(locus_table& table, std::span<const std::string> marker_names,
-                  const std::string& path)
+int16_t load_loci(locus_table& table, std::span<const std::string> marker_names, const std::string& path)
 {
     table.locus_count = 0;
     std::size_t wanted = std::min<std::size_t>(marker_names.size(), locus_table::slots);

@@ -21,8 +21,7 @@ std::string locus_library_path(const std::string& path);
 // A name not in the library leaves its slot as it was. A library that
 // cannot be opened is reported ("Could not open file %s\n", code 2), and
 // no name is found. With no names the library is not opened.
-int16_t load_loci(locus_table& table, std::span<const std::string> marker_names,
-                  const std::string& path);
+int16_t load_loci(locus_table& table, std::span<const std::string> marker_names, const std::string& path);
 
 // The same with the marker names of the pedigree's first person, into the
 // pedigree's own table. A pedigree without persons gets locus_count 0 and

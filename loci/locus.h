@@ -13,7 +13,6 @@
 #include "loci/locus_type.h"
 #include "support/item.h"
 
-
 struct allele {
     static constexpr std::size_t max_name = 11;
     static constexpr std::size_t max_code = 21;
@@ -81,7 +80,7 @@ public:
     std::string locus_name;  // at most max_locus_name characters
     std::string description; // at most max_description characters
     int16_t allele_count = 0;
-    int16_t chromosome = 0;  // 0 unknown, -1 the X chromosome
+    int16_t chromosome = 0; // 0 unknown, -1 the X chromosome
 
 private:
     void copy_from(const locus& source, bool shrink, const char* method);

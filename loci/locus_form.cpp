@@ -48,7 +48,13 @@ locus_form::locus_form(toolkit& kit, text_window& window) : kit_(kit), window_(w
     screen_.labels = {{0, 0, "Name"}, {1, 0, "Description"}, {2, 0, "Chromosome"}};
     screen_.fields = {
         {field_kind::text, 0, 13, std::min<int16_t>(4, room), static_cast<int16_t>(locus::max_locus_name), {}, {}},
-        {field_kind::text, 1, 13, std::min<int16_t>(80, room), static_cast<int16_t>(locus::max_description), {}, {}},
+        {field_kind::text,
+         1,
+         13,
+         std::min<int16_t>(80, room),
+         static_cast<int16_t>(locus::max_description),
+         {},
+         {}},
         {field_kind::text, 2, 13, std::min<int16_t>(3, room), 3, {}, {}},
     };
 }
@@ -60,8 +66,9 @@ int16_t locus_form::load(const item& element)
         return 0;
     screen_.fields[name_field].text = l->locus_name;
     screen_.fields[description_field].text = l->description;
-    screen_.fields[chromosome_field].text =
-        l->chromosome == -1 ? "X" : l->chromosome == 0 ? "" : std::to_string(l->chromosome);
+    screen_.fields[chromosome_field].text = l->chromosome == -1  ? "X"
+                                            : l->chromosome == 0 ? ""
+                                                                 : std::to_string(l->chromosome);
     return 1;
 }
 
@@ -79,7 +86,8 @@ int16_t locus_form::store(item& element)
     const std::string& chromosome_text = screen_.fields[chromosome_field].text;
     int16_t chromosome = 0;
     if (!parse_chromosome(chromosome_text, chromosome)) {
-        reporter.report(report_code::bad_input, "Chromosome %s is neither a number nor X\n", chromosome_text.c_str());
+        reporter.report(report_code::bad_input, "Chromosome %s is neither a number nor X\n",
+                        chromosome_text.c_str());
         return 0;
     }
     l->locus_name = trimmed(screen_.fields[name_field].text).substr(0, locus::max_locus_name);

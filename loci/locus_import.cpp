@@ -109,7 +109,8 @@ int16_t convert_into(file_handle& in, library_appender& library, const file_hand
         if (got == linkage_block::failed)
             return 0;
         if (!name) {
-            reporter.report(report_code::unsupported_locus, "Locus number %lld does not fit a 4-character locus name\n",
+            reporter.report(report_code::unsupported_locus,
+                            "Locus number %lld does not fit a 4-character locus name\n",
                             static_cast<long long>(number));
             return 0;
         }
@@ -128,11 +129,13 @@ int16_t convert_into(file_handle& in, library_appender& library, const file_hand
 // by any name: appending would change the file being read.
 bool is_the_input(const file_handle& in, const std::string& library)
 {
-    struct stat named{}, opened{};
+    struct stat named {
+    }, opened{};
     if (::stat(library.c_str(), &named) != 0 || ::fstat(::fileno(in.stream()), &opened) != 0 ||
         named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
         return false;
-    reporter.report(report_code::file_error, "%s: the library is the parameter file %s itself; name another library file\n",
+    reporter.report(report_code::file_error,
+                    "%s: the library is the parameter file %s itself; name another library file\n",
                     library.c_str(), in.name_text());
     return true;
 }

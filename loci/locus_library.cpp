@@ -149,8 +149,8 @@ void entry_reader::check_finite(double value, const text_cursor& cursor)
     if (std::isfinite(value) || !first_failure())
         return;
     std::string_view text = cursor.last_number();
-    reporter.report(report_code::bad_locus_entry, "%s:%lld: locus %s: the number %.*s is not finite\n", file_.name_text(),
-                    static_cast<long long>(file_.lines_read()), l_.locus_name.c_str(),
+    reporter.report(report_code::bad_locus_entry, "%s:%lld: locus %s: the number %.*s is not finite\n",
+                    file_.name_text(), static_cast<long long>(file_.lines_read()), l_.locus_name.c_str(),
                     static_cast<int>(text.size()), text.data());
 }
 
@@ -182,7 +182,8 @@ bool entry_reader::parse_allele(allele& a)
     if (is_binary_word(code)) {
         if (code.size() > allele::max_code) {
             if (first_failure())
-                reporter.report(report_code::bad_locus_entry, "Binary code of allele %d of locus %s is longer than %d characters\n",
+                reporter.report(report_code::bad_locus_entry,
+                                "Binary code of allele %d of locus %s is longer than %d characters\n",
                                 l_.allele_count + 1, l_.locus_name.c_str(), static_cast<int>(allele::max_code));
         } else {
             a.code = code;
@@ -264,8 +265,8 @@ void entry_reader::read_penetrances()
         next_line();
     }
     if (too_many && first_failure())
-        reporter.report(report_code::bad_locus_entry, "Locus %s has more than %d liability classes\n", l_.locus_name.c_str(),
-                        l_.class_capacity());
+        reporter.report(report_code::bad_locus_entry, "Locus %s has more than %d liability classes\n",
+                        l_.locus_name.c_str(), l_.class_capacity());
     if (have_line_ && numbers == 2) {
         std::size_t row = 0;
         while (have_line_ && parse(2) == 2) {
@@ -287,15 +288,16 @@ bool entry_reader::check_codes()
         if (!alleles[static_cast<std::size_t>(i)].code.empty())
             ++coded;
     if (coded != 0 && coded != l_.allele_count) {
-        reporter.report(report_code::bad_locus_entry, "Only %d binary marker%s supplied for locus %s\n", coded, coded > 1 ? "s" : "",
-                        l_.locus_name.c_str());
+        reporter.report(report_code::bad_locus_entry, "Only %d binary marker%s supplied for locus %s\n", coded,
+                        coded > 1 ? "s" : "", l_.locus_name.c_str());
         failed_ = true;
         return false;
     }
     for (int16_t i = 1; i < l_.allele_count; ++i) {
         const allele& a = alleles[static_cast<std::size_t>(i)];
         if (a.code.size() != alleles[0].code.size()) {
-            reporter.report(report_code::bad_locus_entry, "Binary code of allele %d of locus %s has %d characters, expected %d\n", i + 1,
+            reporter.report(report_code::bad_locus_entry,
+                            "Binary code of allele %d of locus %s has %d characters, expected %d\n", i + 1,
                             l_.locus_name.c_str(), static_cast<int>(a.code.size()),
                             static_cast<int>(alleles[0].code.size()));
             failed_ = true;

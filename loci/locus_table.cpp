@@ -21,7 +21,7 @@ std::vector<std::string> locus_table::window_lines() const
     for (int16_t i = 0; i < in_use(); ++i) {
         const locus& l = loci[static_cast<std::size_t>(i)];
         std::string kind = l.type == quantitative ? "Q"
-                         : l.type == affection    ? "A"
+                           : l.type == affection  ? "A"
                                                   : std::to_string(l.allele_count);
         // "%2s %-4s %s"
         std::string line(kind.size() < 2 ? 2 - kind.size() : 0, ' ');

@@ -47,10 +47,14 @@ bool factors_of_one_length(const locus& l)
 const char* type_text(int16_t type)
 {
     switch (type) {
-    case quantitative: return "quantitative";
-    case affection: return "affection";
-    case binary_factors: return "binary factors";
-    default: return "numbered alleles";
+    case quantitative:
+        return "quantitative";
+    case affection:
+        return "affection";
+    case binary_factors:
+        return "binary factors";
+    default:
+        return "numbered alleles";
     }
 }
 
@@ -111,8 +115,7 @@ void write_block(file_handle& file, const locus& l, bool sex_linked)
 
 } // namespace
 
-int16_t write_par(const locus_table& table, std::string& base_name,
-                  std::span<const std::string> names)
+int16_t write_par(const locus_table& table, std::string& base_name, std::span<const std::string> names)
 {
     base_name = cut_at_first_stop(base_name) + ".PAR";
 
@@ -139,8 +142,8 @@ int16_t write_par(const locus_table& table, std::string& base_name,
     const locus* deciding = chosen.size() >= 2 ? chosen[1] : chosen.empty() ? nullptr : chosen[0];
     bool sex_linked = deciding != nullptr && deciding->chromosome == -1;
 
-    file.print(" %zu   0   %d   1  << no loci, risk locus, sexlinked(if 1)%s", chosen.size(),
-               sex_linked ? 1 : 0, line_end);
+    file.print(" %zu   0   %d   1  << no loci, risk locus, sexlinked(if 1)%s", chosen.size(), sex_linked ? 1 : 0,
+               line_end);
     file.print(" 0  0.0  0.0  0  << mut locus, mut rate, haplotype freq(if 1)%s", line_end);
     for (std::size_t i = 1; i <= chosen.size(); ++i)
         file.print(" %zu", i);

@@ -19,5 +19,4 @@
 // ("Could not write file %s\n") is reported with code 2.
 // Returns the chromosome of the second named locus, of the only one when a
 // single name is given; 0 with no names and after any failure.
-int16_t write_par(const locus_table& table, std::string& base_name,
-                  std::span<const std::string> names);
+int16_t write_par(const locus_table& table, std::string& base_name, std::span<const std::string> names);

@@ -78,9 +78,8 @@ void clear_link_numbers(ped_person& out, bool ppd_layout)
 // 1 when written, 0 after a report, 8 without memory. `out`, made by
 // new_person(ppd_layout), is filled afresh from the record; the phenotypes
 // beyond those of `slots` are never written.
-int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& record,
-                     int32_t pedigree_number, file_handle& file, const std::vector<int16_t>& slots,
-                     ped_person& out, bool ppd_layout)
+int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& record, int32_t pedigree_number,
+                     file_handle& file, const std::vector<int16_t>& slots, ped_person& out, bool ppd_layout)
 {
     clear_link_numbers(out, ppd_layout);
     out.from_tarvik(record);
@@ -92,8 +91,7 @@ int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& recor
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slots[k])];
         coded_phenotype coded;
-        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id,
-                            coded))
+        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id, coded))
             return 0;
         if (!out.set_phenotype(static_cast<int16_t>(k), std::string_view(coded.text), coded.kind))
             return 8;
@@ -128,8 +126,8 @@ int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_numbe
         return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     }
     if (names.size() > static_cast<std::size_t>(ped_person::max_phenotypes))
-        reporter.report(report_code::bad_request, "Too many loci for a pedigree file: %zu, at most %d\n", names.size(),
-                        ped_person::max_phenotypes);
+        reporter.report(report_code::bad_request, "Too many loci for a pedigree file: %zu, at most %d\n",
+                        names.size(), ped_person::max_phenotypes);
     if (reporter.last_code() != 0)
         return 0;
 
@@ -139,7 +137,8 @@ int16_t write_linkage_pedigree(tarvik_pedigree& pedigree, int32_t pedigree_numbe
 
     std::vector<bool> condensed(locus_table::slots, false);
     for (int16_t slot : slots) {
-        if (!pedigree.loci.loci[static_cast<std::size_t>(slot)].condense || condensed[static_cast<std::size_t>(slot)])
+        if (!pedigree.loci.loci[static_cast<std::size_t>(slot)].condense ||
+            condensed[static_cast<std::size_t>(slot)])
             continue;
         condensed[static_cast<std::size_t>(slot)] = true;
         if (!condense(pedigree, slot, write_key, key))

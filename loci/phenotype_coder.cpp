@@ -81,8 +81,7 @@ int16_t code_phenotype(const locus& l, std::string_view phenotype, const std::st
 {
     switch (l.type) {
     case affection:
-        result = {phenotype.empty() ? (l.class_count <= 1 ? "0" : "01") : std::string(phenotype),
-                  affection};
+        result = {phenotype.empty() ? (l.class_count <= 1 ? "0" : "01") : std::string(phenotype), affection};
         return 1;
     case quantitative:
         result = {phenotype.empty() ? "0.0" : std::string(phenotype), quantitative};

@@ -43,10 +43,9 @@ script_run linkmap_run(int i, int n, std::span<const std::string> names, std::sp
     return run;
 }
 
-}  // namespace
+} // namespace
 
-run_plan plan_runs(int16_t n, std::span<const std::string> names, std::span<const float> thetas,
-                   bool mlink_only)
+run_plan plan_runs(int16_t n, std::span<const std::string> names, std::span<const float> thetas, bool mlink_only)
 {
     run_plan plan;
     if (n == 2 || mlink_only) {

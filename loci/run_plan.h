@@ -9,10 +9,10 @@
 #include <vector>
 
 struct script_run {
-    int32_t number = 1;     // position + 1; the written runs' numbers skip
-    int32_t position = 0;   // map loci placed before locus 1
-    int32_t label = 0;      // first of the two batch labels of the run
-    double interval = 0.0;  // recombination value on the LINKMAP line
+    int32_t number = 1;    // position + 1; the written runs' numbers skip
+    int32_t position = 0;  // map loci placed before locus 1
+    int32_t label = 0;     // first of the two batch labels of the run
+    double interval = 0.0; // recombination value on the LINKMAP line
     std::string shown_order;
     std::string locus_order;
     std::string fractions;
@@ -28,5 +28,4 @@ inline constexpr double closest_map_interval = 0.0015;
 
 // `names` holds at least n names and `thetas` at least n - 2 values; value
 // k lies between map loci k + 2 and k + 3. May throw std::bad_alloc.
-run_plan plan_runs(int16_t n, std::span<const std::string> names, std::span<const float> thetas,
-                   bool mlink_only);
+run_plan plan_runs(int16_t n, std::span<const std::string> names, std::span<const float> thetas, bool mlink_only);

@@ -31,9 +31,14 @@ bool allowed(char c, script_shell shell)
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '.': case '_': case '-': case '+': case '/':
+    case '.':
+    case '_':
+    case '-':
+    case '+':
+    case '/':
         return true;
-    case '\\': case ':':
+    case '\\':
+    case ':':
         return shell == script_shell::batch;
     default:
         return false;
@@ -54,8 +59,9 @@ bool check_text(const script_inputs& in, script_shell shell, const char* what, s
         else
             std::snprintf(shown, sizeof shown, "byte 0x%02X", byte);
         bool dos = shell == script_shell::batch;
-        reporter.report(report_code::bad_request, "Cannot write %s: the %s \"%s\" holds %s, which the %s would interpret; "
-                           "only letters, digits and %s may appear\n",
+        reporter.report(report_code::bad_request,
+                        "Cannot write %s: the %s \"%s\" holds %s, which the %s would interpret; "
+                        "only letters, digits and %s may appear\n",
                         in.script_name.c_str(), what, std::string(text).c_str(), shown,
                         dos ? "batch processor" : "shell", dos ? ". _ - + / \\ :" : ". _ - + /");
         return false;
@@ -63,15 +69,16 @@ bool check_text(const script_inputs& in, script_shell shell, const char* what, s
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool check_script_inputs(const script_inputs& in, script_shell shell, bool writes_program_dir)
 {
     std::size_t n = in.n < 0 ? 0 : static_cast<std::size_t>(in.n);
     std::size_t fractions = n < 2 ? 0 : n - 2;
     if (in.n < 0 || in.names.size() < n || in.thetas.size() < fractions) {
-        reporter.report(report_code::bad_request, "Cannot write %s: %d loci need %zu names and %zu recombination fractions, "
-                           "%zu and %zu were given\n",
+        reporter.report(report_code::bad_request,
+                        "Cannot write %s: %d loci need %zu names and %zu recombination fractions, "
+                        "%zu and %zu were given\n",
                         in.script_name.c_str(), in.n, n, fractions, in.names.size(), in.thetas.size());
         return false;
     }

@@ -100,8 +100,8 @@ void write_lsp_linkmap_run(std::string& s, const script_run& run, const char* b,
     append_format(s, "\\\n  1  %5.3f 5 %d \\\n   ", run.interval, 1);
     s += run.fractions;
     append_format(s, "\\\n  %5.3f \n", static_cast<double>(ratio));
-    append_format(s, "if [ $? = '0' -o $? = '1' ]\nthen\n   cat lsp.log >> %s.res\n   cat lsp.stm >> %s.out\n",
-                  b, b);
+    append_format(s, "if [ $? = '0' -o $? = '1' ]\nthen\n   cat lsp.log >> %s.res\n   cat lsp.stm >> %s.out\n", b,
+                  b);
     if (first)
         s += "   unknown\n   if [ $? = '0' ]\n   then\n";
     append_format(s,
@@ -238,11 +238,11 @@ constexpr const char* setup_tail =
     "   done \n"
     "fi \n";
 
-}  // namespace
+} // namespace
 
 int16_t write_lsp_script(std::string& script_name, int16_t n, std::span<const std::string> names,
-                         std::span<const float> thetas, float ratio, std::string_view program_dir,
-                         bool mlink_only, int16_t /*linkmap_option*/, std::string_view file_path)
+                         std::span<const float> thetas, float ratio, std::string_view program_dir, bool mlink_only,
+                         int16_t /*linkmap_option*/, std::string_view file_path)
 {
     if (!check_script_inputs({script_name, n, names, thetas, program_dir}, script_shell::posix, false))
         return 0;

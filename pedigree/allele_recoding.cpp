@@ -30,7 +30,10 @@ char code_character(std::size_t position)
 
 class recoding {
 public:
-    recoding(int16_t entry, tarvik_pedigree& pedigree) : entry_(static_cast<std::size_t>(entry)), pedigree_(pedigree) {}
+    recoding(int16_t entry, tarvik_pedigree& pedigree)
+        : entry_(static_cast<std::size_t>(entry)), pedigree_(pedigree)
+    {
+    }
 
     const std::string& phenotype(const person* p) const
     {
@@ -126,8 +129,8 @@ private:
         for (const person* child : m.children)
             fits = fits && collect(phenotype(child), in_marriage);
         if (!fits) {
-            reporter.report(report_code::conflicting_data, "Too many alleles in marriage between %s and %s", text_or_empty(husband.id),
-                            m.mother != nullptr ? text_or_empty(m.mother->id) : "");
+            reporter.report(report_code::conflicting_data, "Too many alleles in marriage between %s and %s",
+                            text_or_empty(husband.id), m.mother != nullptr ? text_or_empty(m.mother->id) : "");
             return false;
         }
         pairs_.push_back(in_marriage);
@@ -236,9 +239,11 @@ int16_t recode(int16_t entry, int16_t limit, std::string* log, tarvik_pedigree& 
     r.collect_the_rest();
     if (r.allele_count() > max_alleles) {
         const tarvik_person* first = pedigree.tarvik_at(0);
-        return reporter.report(report_code::conflicting_data, "More than %zu alleles at marker %s in pedigree %s\n", max_alleles,
-                               first != nullptr ? first->markers[static_cast<std::size_t>(entry)].marker_name.c_str()
-                                                : "",
+        return reporter.report(report_code::conflicting_data,
+                               "More than %zu alleles at marker %s in pedigree %s\n", max_alleles,
+                               first != nullptr
+                                   ? first->markers[static_cast<std::size_t>(entry)].marker_name.c_str()
+                                   : "",
                                pedigree.pedigree_name.c_str());
     }
     r.fill_counts();

@@ -57,7 +57,8 @@ bool check_ancestry(pedigree& persons)
         if (p == nullptr || marks[p] != mark::unseen)
             continue;
         if (const person* in_cycle = cycle_from(p, marks, path)) {
-            reporter.report(report_code::bad_input, "%s is among its own ancestors\n", text_or_empty(in_cycle->id));
+            reporter.report(report_code::bad_input, "%s is among its own ancestors\n",
+                            text_or_empty(in_cycle->id));
             return false;
         }
     }

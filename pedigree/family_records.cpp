@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <set>
-#include <typeinfo>
 #include <span>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "support/ascii.h"
@@ -54,7 +54,8 @@ std::string_view as_read(char* raw, std::size_t length)
 
 bool ped_like(std::string_view line)
 {
-    if (line.find_first_not_of(" \t\r\n", std::min(line.size(), tarvik_person::fixed_part)) != std::string_view::npos)
+    if (line.find_first_not_of(" \t\r\n", std::min(line.size(), tarvik_person::fixed_part)) !=
+        std::string_view::npos)
         return false;
     std::size_t at = 0;
     for (int word = 0; word < 5; ++word) {
@@ -86,8 +87,10 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
     lines_seen_ = true;
     ped_like_ = ped_like_ && ped_like(line);
     if (line.find('\t') != std::string_view::npos)
-        return reporter.fail(report_code::bad_input, "%s: the record holds a tab; its columns are counted in spaces, "
-                                  "so write blanks instead\n", where().c_str());
+        return reporter.fail(report_code::bad_input,
+                             "%s: the record holds a tab; its columns are counted in spaces, "
+                             "so write blanks instead\n",
+                             where().c_str());
     key = tarvik_person::key_of(line);
     if (key.family_word.empty())
         return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where().c_str());
@@ -100,7 +103,8 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
         if (key.marker_names[i] != theirs) {
             const std::string mine(key.marker_names[i]);
             const std::string id = std::string(key.family_word) + std::string(key.individual);
-            reporter.report(report_code::bad_input, "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
+            reporter.report(report_code::bad_input,
+                            "%s: person %s has %s in marker entry %zu, but the first person, %s, has %s\n",
                             where().c_str(), id.c_str(), shown(mine), i + 1, id_text(first_), shown(theirs));
             return false;
         }
@@ -201,7 +205,8 @@ bool family_records::read_bytes(int64_t offset, std::size_t length)
 
 // The first record, in file order, whose identifier (case ignored) an
 // earlier record of the family holds already; false after its report.
-bool family_records::report_person_named_twice(const tarvik_pedigree& persons, const std::vector<place>& places) const
+bool family_records::report_person_named_twice(const tarvik_pedigree& persons,
+                                               const std::vector<place>& places) const
 {
     std::vector<std::pair<std::string, std::size_t>> ids;
     ids.reserve(places.size());
@@ -218,8 +223,9 @@ bool family_records::report_person_named_twice(const tarvik_pedigree& persons, c
     }
     if (again == places.size())
         return true;
-    reporter.report(report_code::bad_input, "%s:%d: person %s is already on line %d\n", name_.c_str(), places[again].line,
-                    text_or_empty(persons.tarvik_at(static_cast<int32_t>(again))->id), places[first].line);
+    reporter.report(report_code::bad_input, "%s:%d: person %s is already on line %d\n", name_.c_str(),
+                    places[again].line, text_or_empty(persons.tarvik_at(static_cast<int32_t>(again))->id),
+                    places[first].line);
     return false;
 }
 
@@ -232,11 +238,11 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
         for (std::size_t k = 0; k < places.size();) {
             // Records that follow one another in the file are read at once.
             std::size_t end = k + 1;
-            while (end < places.size() &&
-                   places[end].offset == places[end - 1].offset + places[end - 1].length)
+            while (end < places.size() && places[end].offset == places[end - 1].offset + places[end - 1].length)
                 ++end;
             const int64_t from = places[k].offset;
-            if (!read_bytes(from, static_cast<std::size_t>(places[end - 1].offset + places[end - 1].length - from)))
+            if (!read_bytes(from,
+                            static_cast<std::size_t>(places[end - 1].offset + places[end - 1].length - from)))
                 return nullptr;
             for (; k < end; ++k) {
                 char* raw = buffer_.data() + (places[k].offset - from);

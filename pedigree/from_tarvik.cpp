@@ -62,16 +62,17 @@ ppd_person& ppd_person::from_tarvik(const tarvik_person& record)
     proband = decimal_value(record.proband_status);
     const marriage* m = record.parents;
     if (m != nullptr && m->father != nullptr && !next_sibling(*m->father, record, next_paternal_sibling)) {
-        reporter.report(report_code::missing_item, "Could not match child with father (%s with %s)", text_or_empty(id),
-                        text_or_empty(m->father->id));
+        reporter.report(report_code::missing_item, "Could not match child with father (%s with %s)",
+                        text_or_empty(id), text_or_empty(m->father->id));
         return *this;
     }
     if (m != nullptr && m->mother != nullptr && !next_sibling(*m->mother, record, next_maternal_sibling)) {
-        reporter.report(report_code::missing_item, "Could not match child with mother (%s with %s)", text_or_empty(id),
-                        text_or_empty(m->mother->id));
+        reporter.report(report_code::missing_item, "Could not match child with mother (%s with %s)",
+                        text_or_empty(id), text_or_empty(m->mother->id));
         return *this;
     }
-    if (record.marriage_count() != 0 && record.marriages().front() && !record.marriages().front()->children.empty())
+    if (record.marriage_count() != 0 && record.marriages().front() &&
+        !record.marriages().front()->children.empty())
         if (const auto* t = as_tarvik(record.marriages().front()->children.front()))
             first_offspring = t->sequence;
     return *this;

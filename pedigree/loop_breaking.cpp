@@ -122,8 +122,7 @@ public:
     // The first index under `key` that `gone` does not drop, or -1. Those
     // dropped stay dropped, so `gone` may hold only for persons that no
     // later search can find.
-    template <class Gone>
-    int32_t first(const std::string& key, Gone gone)
+    template <class Gone> int32_t first(const std::string& key, Gone gone)
     {
         auto it = lists_.find(key);
         if (it == lists_.end())
@@ -171,7 +170,8 @@ int16_t tarvik_pedigree::choose_proband()
         person* in_cycle = nullptr;
         person* top = start->top_ancestor(&in_cycle);
         if (top == nullptr)
-            return reporter.report(report_code::bad_input, "%s is among its own ancestors\n", text_or_empty(in_cycle->id));
+            return reporter.report(report_code::bad_input, "%s is among its own ancestors\n",
+                                   text_or_empty(in_cycle->id));
         proband = as_tarvik(top);
         if (proband == nullptr)
             return 1;
@@ -272,9 +272,8 @@ void tarvik_pedigree::rejoin_pairs()
             // Matching the copy's name as well as the loop number keeps two
             // breakers that share a number from taking each other's copies.
             // A person at or before i is never a copy of a later breaker.
-            int32_t j = copies.first(copy_key(*this, v, copy_prefix + text_or_empty(p->id)), [&](int32_t k) {
-                return k <= i || removed[static_cast<std::size_t>(k)];
-            });
+            int32_t j = copies.first(copy_key(*this, v, copy_prefix + text_or_empty(p->id)),
+                                     [&](int32_t k) { return k <= i || removed[static_cast<std::size_t>(k)]; });
             if (j >= 0) {
                 name_breaker_as_parent(names, *tarvik_at(j), j, *p, removed);
                 removed[static_cast<std::size_t>(j)] = true;
@@ -311,7 +310,8 @@ int16_t tarvik_pedigree::rejoin_loops()
         tarvik_at(count() - 1)->proband_status != "0")
         rejoin_pairs();
     if (proband != nullptr && !proband_given) {
-        proband->proband_status = !proband->proband_status.empty() && proband->proband_status[0] == '9' ? "2" : "0";
+        proband->proband_status =
+            !proband->proband_status.empty() && proband->proband_status[0] == '9' ? "2" : "0";
         proband = nullptr;
     }
     loops_broken = 0;

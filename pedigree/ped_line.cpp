@@ -197,14 +197,14 @@ int16_t report_ped_line(ped_line_status status, const ped_line& line, const ped_
     case ped_line_status::number_too_big: {
         std::string_view written = line.scan.number_text[static_cast<std::size_t>(line.bad_number)];
         return reporter.report(report_code::bad_input,
-                               "%.*s:%lld: Bad %s file format: the number %.*s does not fit in 32 bits\n", file_length,
-                               where.file.data(), line_number, format.layout, static_cast<int>(written.size()),
-                               written.data());
+                               "%.*s:%lld: Bad %s file format: the number %.*s does not fit in 32 bits\n",
+                               file_length, where.file.data(), line_number, format.layout,
+                               static_cast<int>(written.size()), written.data());
     }
     case ped_line_status::too_many_phenotypes: {
         std::string_view id = line.id.text();
-        return reporter.report(report_code::bad_input, "Person %.*s has more than %d phenotypes\n", static_cast<int>(id.size()),
-                               id.data(), ped_line::max_phenotypes);
+        return reporter.report(report_code::bad_input, "Person %.*s has more than %d phenotypes\n",
+                               static_cast<int>(id.size()), id.data(), ped_line::max_phenotypes);
     }
     case ped_line_status::blank:
     case ped_line_status::person:

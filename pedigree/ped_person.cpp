@@ -27,7 +27,8 @@ void append_number(std::string& out, std::size_t width, int32_t value, const cha
     // `width` and `after` are short.
     char text[48];
     char digits[16];
-    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    const std::size_t n =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     const std::size_t pad = n < width ? width - n : 0;
     std::size_t at = 0;
     for (; at < pad; ++at)

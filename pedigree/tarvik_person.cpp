@@ -118,8 +118,8 @@ int16_t tarvik_person::read(std::string_view text)
         std::size_t length = 0;
         const std::string_view line = columns_of(text, length);
 
-        std::string* fields[] = {&family, &individual, &proband_status, &free_text,
-                                 &short_text, &sex_code, &father_code, &mother_code};
+        std::string* fields[] = {&family,     &individual, &proband_status, &free_text,
+                                 &short_text, &sex_code,   &father_code,    &mother_code};
         const std::size_t widths[] = {8, 4, 1, 48, 6, 1, 4, 4};
         std::size_t at = 0;
         for (std::size_t k = 0; k < 8 && take_columns(line, at, widths[k], *fields[k]); ++k) {

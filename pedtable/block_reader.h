@@ -35,8 +35,8 @@ public:
     // Drops the first `n` bytes.
     void drop_front(std::size_t n)
     {
-        std::copy(data_.begin() + static_cast<std::ptrdiff_t>(n), data_.begin() + static_cast<std::ptrdiff_t>(size_),
-                  data_.begin());
+        std::copy(data_.begin() + static_cast<std::ptrdiff_t>(n),
+                  data_.begin() + static_cast<std::ptrdiff_t>(size_), data_.begin());
         size_ -= n;
     }
 

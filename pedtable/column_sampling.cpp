@@ -6,7 +6,7 @@
 
 int64_t regular_size(std::FILE* stream)
 {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<int64_t>(st.st_size);

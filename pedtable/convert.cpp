@@ -72,8 +72,8 @@ bool fill_record(dbf_record& record, const record_columns& c, conversion& run, b
 
 int16_t write_failed(const conversion& run)
 {
-    return reporter.report(report_code::file_error, "%s: could not write the table: %s\n", run.target.name().c_str(),
-                           std::strerror(errno));
+    return reporter.report(report_code::file_error, "%s: could not write the table: %s\n",
+                           run.target.name().c_str(), std::strerror(errno));
 }
 
 // Sets the record count (and, for a created table holding text beyond
@@ -130,7 +130,8 @@ bool rewind_input(const conversion& run)
 {
     if (run.person.rewind())
         return true;
-    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n", run.in.name_text());
+    reporter.report(report_code::file_error, "%s: the input cannot be read a second time to build the table\n",
+                    run.in.name_text());
     return false;
 }
 
@@ -241,7 +242,8 @@ int16_t fill_template(conversion& run, file_handle& old_table, const dbf_table& 
 bool usable_table(const dbf_table& old, const std::string& name)
 {
     if (auto problem = old.layout_problem()) {
-        reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n", name.c_str(), problem->c_str());
+        reporter.report(report_code::bad_input, "%s: the table header does not hold together: %s\n", name.c_str(),
+                        problem->c_str());
         return false;
     }
     if (auto field = old.unblankable_field()) {
@@ -284,8 +286,8 @@ bool open_target(table_replacement& target, const std::string& output_argument)
     return false;
 }
 
-int16_t convert_into(const std::string& input_name, file_handle& in, table_replacement& target,
-                     int16_t layout, const flags& binary, table_creation_kind creation)
+int16_t convert_into(const std::string& input_name, file_handle& in, table_replacement& target, int16_t layout,
+                     const flags& binary, table_creation_kind creation)
 {
     file_handle old_table;
     old_table.attach(target.read_stream(), target.name());
@@ -301,13 +303,14 @@ int16_t convert_into(const std::string& input_name, file_handle& in, table_repla
     file_handle out;
     std::FILE* stream = target.begin();
     if (stream == nullptr) {
-        return reporter.report(report_code::file_error, "%s: could not write the table: %s\n", target.name().c_str(),
-                               std::strerror(errno));
+        return reporter.report(report_code::file_error, "%s: could not write the table: %s\n",
+                               target.name().c_str(), std::strerror(errno));
     }
     out.attach(stream, target.name());
-    std::unique_ptr<parallel_conversion> parallel = parallel_conversion::open(
-        in.stream(), in.name_text(), layout, binary, parallel_settings::from_environment());
-    conversion run{input_name, in, *person, layout, binary, target, out, {}, missing_fields(target.name()),
+    std::unique_ptr<parallel_conversion> parallel =
+        parallel_conversion::open(in.stream(), in.name_text(), layout, binary,
+                                  parallel_settings::from_environment());
+    conversion run{input_name,    in, *person, layout, binary, target, out, {}, missing_fields(target.name()),
                    parallel.get()};
     if (old.field_count() != 0)
         return fill_template(run, old_table, old);
@@ -321,8 +324,8 @@ int16_t convert_into(const std::string& input_name, file_handle& in, table_repla
 
 } // namespace
 
-int16_t convert(const std::string& input_name, const std::string& output_argument,
-                int16_t input_layout, const flags& binary, table_creation_kind creation)
+int16_t convert(const std::string& input_name, const std::string& output_argument, int16_t input_layout,
+                const flags& binary, table_creation_kind creation)
 {
     try {
         file_handle in;

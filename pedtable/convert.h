@@ -18,6 +18,6 @@ enum class table_creation_kind : uint8_t { speculative, check_first };
 // Fills the table with one record per person of the input. 1 when the table
 // was written; when a failure was reported and the reporter returned, the
 // reporter's result.
-int16_t convert(const std::string& input_name, const std::string& output_argument,
-                int16_t input_layout, const std::array<uint8_t, max_loci>& binary_code,
+int16_t convert(const std::string& input_name, const std::string& output_argument, int16_t input_layout,
+                const std::array<uint8_t, max_loci>& binary_code,
                 table_creation_kind creation = table_creation_kind::speculative);

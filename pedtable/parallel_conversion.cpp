@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <csignal>
 #include <pthread.h>
 #include <sched.h>
 #include <string_view>
@@ -114,8 +114,7 @@ public:
     // The workers have stopped when this returns; the block `take` stopped
     // at stays readable, and is returned (none when all were taken).
     // lines_before() then counts the lines of the blocks before it.
-    template <class Take>
-    const converted_block* run(Take take)
+    template <class Take> const converted_block* run(Take take)
     {
         for (slot& s : slots_)
             if (!publish(s))
@@ -270,13 +269,14 @@ std::unique_ptr<parallel_conversion> parallel_conversion::open(std::FILE* input,
                                                                int16_t layout, const binary_flags& binary,
                                                                const parallel_settings& settings)
 {
-    struct stat st{};
+    struct stat st {};
     if (settings.threads <= 1 || input == nullptr || fstat(fileno(input), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::size_t>(st.st_size) < settings.least_input())
         return nullptr;
     try {
         return std::make_unique<parallel_conversion>(input, std::move(input_name),
-                                                     layout == layout_ppd ? ppd_format : ped_format, binary, settings);
+                                                     layout == layout_ppd ? ppd_format : ped_format, binary,
+                                                     settings);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -44,7 +44,8 @@ public:
     // that cannot be read ahead (not a regular file), or a small one.
     // `input_name` names the input in the message of a read error.
     static std::unique_ptr<parallel_conversion> open(std::FILE* input, std::string input_name, int16_t layout,
-                                                     const binary_flags& binary, const parallel_settings& settings);
+                                                     const binary_flags& binary,
+                                                     const parallel_settings& settings);
 
     struct outcome {
         // Persons converted; for fill and speculate, records written.

@@ -37,7 +37,7 @@ const char help_text[] =
 // test: /P1 and /B3 name no such files or folders.
 bool is_input_path(const char* argument)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(argument, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -46,7 +46,7 @@ bool is_output_path(std::string_view argument)
     std::size_t slash = argument.rfind('/');
     if (slash == 0 || slash == std::string_view::npos)
         return false;
-    struct stat st{};
+    struct stat st {};
     std::string folder(argument.substr(0, slash));
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

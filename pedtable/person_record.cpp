@@ -36,6 +36,7 @@ int16_t report_binary_code(const binary_code_result& code, std::string_view pers
     return reporter.report(report_code::unconvertible_binary_code,
                            "%.*s:%lld: Allele %d in the binary code of person %.*s cannot be converted: "
                            "alleles above %d have no character\n",
-                           static_cast<int>(where.file.size()), where.file.data(), static_cast<long long>(where.line),
-                           code.allele, static_cast<int>(person_id.size()), person_id.data(), highest_binary_allele);
+                           static_cast<int>(where.file.size()), where.file.data(),
+                           static_cast<long long>(where.line), code.allele, static_cast<int>(person_id.size()),
+                           person_id.data(), highest_binary_allele);
 }

@@ -47,8 +47,10 @@ bool fill_person_record(dbf_record& record, const record_columns& c, const ped_l
                         const binary_flags& binary, binary_code_result& code, Observer& seen)
 {
     record.blank();
-    const std::array<std::string_view, record_columns::fixed_columns> fixed{
-        person.id.text(), person.father_id.text(), person.mother_id.text(), std::string_view(&person.sex, 1)};
+    const std::array<std::string_view, record_columns::fixed_columns> fixed{person.id.text(),
+                                                                            person.father_id.text(),
+                                                                            person.mother_id.text(),
+                                                                            std::string_view(&person.sex, 1)};
     for (std::size_t k = 0; k < fixed.size(); ++k)
         record.set_field_at(c.fixed[k], fixed[k]);
     if (!c.complete) {

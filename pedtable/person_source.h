@@ -56,4 +56,4 @@ private:
 // A reader of the layout (layout_ped or layout_ppd), or none when memory
 // runs out.
 std::unique_ptr<person_source> make_person_source(std::FILE* input, int16_t layout,
-                                                 std::string_view file_name = {});
+                                                  std::string_view file_name = {});

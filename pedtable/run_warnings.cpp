@@ -24,8 +24,8 @@ void sex_code_tally::warn(const std::string& input_name, int16_t layout) const
 void missing_fields::warn(std::size_t column) const
 {
     static constexpr std::array<const char*, fixed_columns> names{"ID", "FATHER", "MOTHER", "SEX"};
-    static constexpr std::array<const char*, fixed_columns> values{
-        "identifiers", "fathers' identifiers", "mothers' identifiers", "sexes"};
+    static constexpr std::array<const char*, fixed_columns> values{"identifiers", "fathers' identifiers",
+                                                                   "mothers' identifiers", "sexes"};
     const char* hint = "add the field to the table to keep them";
     if (column < fixed_columns) {
         reporter.note(report_code::missing_item, "pedtable: %s has no field %s, so the %s are not stored; %s\n",

@@ -28,8 +28,7 @@ table_file_choice choose_table_file(const std::string& output_argument)
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string entry = it->path().filename().string();
         if (entry.size() == base.size() && entry.compare(0, stem, base, 0, stem) == 0 &&
-            equal_ignoring_case(std::string_view(entry).substr(stem), ".DBF") &&
-            !it->is_directory(error))
+            equal_ignoring_case(std::string_view(entry).substr(stem), ".DBF") && !it->is_directory(error))
             variants.push_back(prefix + entry);
     }
     std::sort(variants.begin(), variants.end());

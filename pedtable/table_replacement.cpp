@@ -58,13 +58,13 @@ private:
 
 void catch_ending_signals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = remove_unfinished_and_exit;
     sigemptyset(&action.sa_mask);
     for (int s : ending_signals)
         sigaddset(&action.sa_mask, s);
     for (int s : ending_signals) {
-        struct sigaction old{};
+        struct sigaction old {};
         // A signal that the caller ignores stays ignored (nohup).
         if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             sigaction(s, &action, nullptr);
@@ -73,10 +73,10 @@ void catch_ending_signals()
 
 bool same_file(int fd, const std::string& name)
 {
-    struct stat open_file{};
-    struct stat named{};
-    return fstat(fd, &open_file) == 0 && ::stat(name.c_str(), &named) == 0 &&
-           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+    struct stat open_file {};
+    struct stat named {};
+    return fstat(fd, &open_file) == 0 && ::stat(name.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+           open_file.st_ino == named.st_ino;
 }
 
 // The folder of `name` as given, with its last "/"; empty for the current one.
@@ -100,7 +100,7 @@ table_replacement::status table_replacement::open(const std::string& name)
     catch_ending_signals();
     // A link is followed: the table it names is replaced, not the link.
     std::array<char, 4096> resolved{};
-    struct stat link{};
+    struct stat link {};
     name_ = name;
     if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::realpath(name.c_str(), resolved.data()))
         name_ = resolved.data();
@@ -194,7 +194,7 @@ bool table_replacement::commit(std::FILE* stream)
         remember(unfinished.created, "");
         return true;
     }
-    struct stat table{};
+    struct stat table {};
     if (fstat(fd_, &table) != 0 || ::fchmod(fileno(stream), table.st_mode & 07777) != 0)
         return false;
     signals_held held;

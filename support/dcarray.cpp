@@ -1,11 +1,11 @@
-#include "support/ascii.h"
 #include "support/dcarray.h"
+#include "support/ascii.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
-#include <string>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
@@ -182,7 +182,8 @@ int32_t dcarray::load(file_handle& file)
 int16_t dcarray::save(file_handle& file)
 {
     if (!file.is_open()) {
-        reporter.report(report_code::file_error, "%s is not correctly opened in dcarray.save()\n", file.name_text());
+        reporter.report(report_code::file_error, "%s is not correctly opened in dcarray.save()\n",
+                        file.name_text());
         return 0;
     }
     for (const auto& e : items_)

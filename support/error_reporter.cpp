@@ -14,10 +14,14 @@ error_reporter reporter;
 const char* error_reporter::standard_text(report_code code)
 {
     switch (code) {
-    case report_code::out_of_memory: return "no memory";
-    case report_code::file_error: return "file error";
-    case report_code::bad_switch: return "error";
-    default: return "unknown error";
+    case report_code::out_of_memory:
+        return "no memory";
+    case report_code::file_error:
+        return "file error";
+    case report_code::bad_switch:
+        return "error";
+    default:
+        return "unknown error";
     }
 }
 
@@ -93,8 +97,7 @@ bool print_message(const char* format, va_list args)
 
 } // namespace
 
-int16_t error_reporter::announce(report_severity severity, report_code code, const char* format,
-                                 va_list args)
+int16_t error_reporter::announce(report_severity severity, report_code code, const char* format, va_list args)
 {
     if (format == nullptr)
         return severity == report_severity::note ? note(code, "%s\n", standard_text(code))

@@ -78,16 +78,14 @@ public:
     // Announces a failure. Prints (unless told not to), waits for a key at
     // the console, and ends the program with `code` (unless told not to).
     // A null format prints the standard text for the code. Returns 0.
-    int16_t report(report_code code, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
+    int16_t report(report_code code, const char* format, ...) __attribute__((format(printf, 3, 4)));
     int16_t vreport(report_code code, const char* format, va_list args);
 
     // Reports and returns false, for operations that answer with a bool.
     bool fail(report_code code, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // Reports and returns the code's number, for steps that answer with the
     // exit code of the run.
-    int16_t fail_with_code(report_code code, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
+    int16_t fail_with_code(report_code code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // Informs without failing: printed and waited for as a report, and the
     // last code is set as for a report, but it counts as no error and never

@@ -151,7 +151,8 @@ bool file_handle::read_line(std::string& line)
     if (failed) {
         line.clear();
         read_errno_ = error_number;
-        reporter.report(report_code::file_error, "Could not read %s: %s\n", name_text(), std::strerror(error_number));
+        reporter.report(report_code::file_error, "Could not read %s: %s\n", name_text(),
+                        std::strerror(error_number));
         return false;
     }
     if (std::exchange(at_start_, false) && line.starts_with(byte_order_mark))

@@ -1,5 +1,5 @@
-#include "support/ascii.h"
 #include "support/hashed_dcarray.h"
+#include "support/ascii.h"
 
 #include <algorithm>
 #include <functional>

@@ -51,11 +51,13 @@ void hasher::build_index(item& element)
         if (auto name = element.name()) {
             if (find(*name) != nullptr) {
                 // A name met twice has no error number of its own.
-                reporter.report(report_code::conflicting_data, "hasher error %d\n(Maybe duplicate of %s)", 0, std::string(*name).c_str());
+                reporter.report(report_code::conflicting_data, "hasher error %d\n(Maybe duplicate of %s)", 0,
+                                std::string(*name).c_str());
                 return;
             }
             try {
-                (*index_)[static_cast<std::size_t>(bucket_of(*name))].push_back(entry{position, lines_before, std::string(*name)});
+                (*index_)[static_cast<std::size_t>(bucket_of(*name))].push_back(
+                    entry{position, lines_before, std::string(*name)});
             } catch (const std::bad_alloc&) {
                 // The entries made so far stay the index, as after any early stop.
                 reporter.report(report_code::out_of_memory, out_of_memory);

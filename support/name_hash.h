@@ -11,6 +11,7 @@ inline uint16_t shift_xor_hash(std::string_view name)
 {
     uint16_t h = 0;
     for (char c : name)
-        h = static_cast<uint16_t>((h << 1) ^ static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(c))));
+        h = static_cast<uint16_t>((h << 1) ^
+                                  static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(c))));
     return h;
 }

@@ -1,5 +1,5 @@
-#include "support/ascii.h"
 #include "support/numbers.h"
+#include "support/ascii.h"
 
 #include <climits>
 

@@ -7,8 +7,8 @@
 class reporter_scope {
 public:
     struct settings {
-        bool exit = true;  // a report ends the program
-        bool print = true; // a report shows its message
+        bool exit = true;                                    // a report ends the program
+        bool print = true;                                   // a report shows its message
         error_reporter::message_callback callback = nullptr; // standard error when none
     };
 

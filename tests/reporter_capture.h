@@ -24,15 +24,13 @@ inline std::string format(const char* format, va_list args)
 }
 
 // A message callback that appends every message to *sink.
-template <std::string* sink>
-void append_to(const char* fmt, va_list args)
+template <std::string* sink> void append_to(const char* fmt, va_list args)
 {
     *sink += format(fmt, args);
 }
 
 // A message callback that keeps every message as an entry of *sink.
-template <std::vector<std::string>* sink>
-void push_to(const char* fmt, va_list args)
+template <std::vector<std::string>* sink> void push_to(const char* fmt, va_list args)
 {
     sink->push_back(format(fmt, args));
 }

@@ -259,7 +259,9 @@ int32_t curses_window::pick(const std::vector<std::string>& entries, int32_t sel
                 wattron(inner_, a);
             const std::string& e = entries[static_cast<std::size_t>(top + r)];
             put_text(inner_, e, static_cast<std::size_t>(width));
-            for (int32_t c = static_cast<int32_t>(std::min<std::size_t>(e.size(), static_cast<std::size_t>(width))); c < width; ++c)
+            for (int32_t c =
+                     static_cast<int32_t>(std::min<std::size_t>(e.size(), static_cast<std::size_t>(width)));
+                 c < width; ++c)
                 waddch(inner_, ' ');
             if (a)
                 wattroff(inner_, a);
@@ -348,7 +350,8 @@ editor_ending curses_editor::edit(std::string& text)
             attr_t mark = i == row ? attribute_of(highlight_) : A_NORMAL;
             wmove(win, r, 0);
             std::string_view l = lines[i];
-            put_text(win, l.size() > left ? l.substr(left) : std::string_view(), static_cast<std::size_t>(w), mark);
+            put_text(win, l.size() > left ? l.substr(left) : std::string_view(), static_cast<std::size_t>(w),
+                     mark);
         }
         wmove(win, static_cast<int>(row - top), static_cast<int>(col - left));
         wrefresh(win);
@@ -556,8 +559,7 @@ public:
     {
         return std::make_unique<curses_window>(frame, colour, title);
     }
-    std::unique_ptr<text_editor> open_editor(const window_frame& frame, uint8_t colour,
-                                             uint8_t highlight) override
+    std::unique_ptr<text_editor> open_editor(const window_frame& frame, uint8_t colour, uint8_t highlight) override
     {
         return std::make_unique<curses_editor>(frame, colour, highlight);
     }

@@ -25,8 +25,7 @@ std::optional<script_event> script::next()
     return e;
 }
 
-scripted_window::scripted_window(script& input, const window_frame& frame, uint8_t colour,
-                                 std::string_view title)
+scripted_window::scripted_window(script& input, const window_frame& frame, uint8_t colour, std::string_view title)
     : input_(input), frame_(frame), colour_(colour), title_(title)
 {
     clear();
@@ -167,15 +166,30 @@ int32_t scripted_window::pick(const std::vector<std::string>& entries, int32_t s
         if (e->is_line)
             continue;
         switch (e->key) {
-        case script_key::enter: return at;
-        case script_key::escape: return 0;
-        case script_key::up: at = std::max<int32_t>(1, at - 1); break;
-        case script_key::down: at = std::min(n, at + 1); break;
-        case script_key::page_up: at = std::max<int32_t>(1, at - page); break;
-        case script_key::page_down: at = std::min(n, at + page); break;
-        case script_key::home: at = 1; break;
-        case script_key::end: at = n; break;
-        default: break;
+        case script_key::enter:
+            return at;
+        case script_key::escape:
+            return 0;
+        case script_key::up:
+            at = std::max<int32_t>(1, at - 1);
+            break;
+        case script_key::down:
+            at = std::min(n, at + 1);
+            break;
+        case script_key::page_up:
+            at = std::max<int32_t>(1, at - page);
+            break;
+        case script_key::page_down:
+            at = std::min(n, at + page);
+            break;
+        case script_key::home:
+            at = 1;
+            break;
+        case script_key::end:
+            at = n;
+            break;
+        default:
+            break;
         }
         show();
     }
@@ -208,7 +222,8 @@ void scripted_form_runner::show_page(text_window& window, const form_screen& scr
                 grid->put(l.row % h, l.column, l.text);
         for (const entry_field& f : screen.fields)
             if (f.row / h == page)
-                grid->put(f.row % h, f.column, f.text.substr(0, static_cast<std::size_t>(std::max<int>(f.width, 0))));
+                grid->put(f.row % h, f.column,
+                          f.text.substr(0, static_cast<std::size_t>(std::max<int>(f.width, 0))));
         std::vector<std::string> rows;
         for (int r = 0; r < h; ++r)
             rows.push_back(grid->row(r));
@@ -246,8 +261,10 @@ form_ending scripted_form_runner::run(text_window& window, form_screen& screen)
             continue;
         }
         switch (e->key) {
-        case script_key::f10: return form_ending::completed;
-        case script_key::escape: return form_ending::abandoned;
+        case script_key::f10:
+            return form_ending::completed;
+        case script_key::escape:
+            return form_ending::abandoned;
         case script_key::enter:
             if (f && f->kind == field_kind::memo) {
                 auto editor = kit_.open_editor(screen.memo_frame, screen.memo_colour, screen.memo_highlight);
@@ -277,7 +294,8 @@ form_ending scripted_form_runner::run(text_window& window, form_screen& screen)
             current = first_on(page);
             paged = true;
             break;
-        default: break;
+        default:
+            break;
         }
         if (n > 0 && !paged)
             page = std::clamp<int>(page_of(current), 0, std::max<int>(screen.pages - 1, 0));

@@ -25,8 +25,8 @@ struct window_frame {
     // The frame one character inside this one on every side.
     window_frame inset() const
     {
-        return {static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
-                static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1)};
+        return {static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1), static_cast<int16_t>(right - 1),
+                static_cast<int16_t>(bottom - 1)};
     }
 };
 

@@ -85,7 +85,7 @@ struct page_data {
     std::vector<double> alpha;                 // the α grid, ascending, from 0
     std::vector<std::vector<double>> ln_l;     // ln L at [point][α]; NaN where none
     double alpha_hat = 0, theta_hat = 0, ln_l_max = 0;
-    bool linked = false;  // the maximum is not that of no linkage
+    bool linked = false; // the maximum is not that of no linkage
 };
 
 page_data page_of(const run_lods& run, double alpha_step)
@@ -109,8 +109,7 @@ page_data page_of(const run_lods& run, double alpha_step)
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return data.theta[a] < data.theta[b]
-               || (data.theta[a] == data.theta[b] && hlod[a] > hlod[b]);
+        return data.theta[a] < data.theta[b] || (data.theta[a] == data.theta[b] && hlod[a] > hlod[b]);
     });
     order.erase(std::unique(order.begin(), order.end(),
                             [&](int a, int b) { return data.theta[a] == data.theta[b]; }),
@@ -125,7 +124,7 @@ page_data page_of(const run_lods& run, double alpha_step)
         page.total.push_back(sums[j]);
         page.hlod.push_back(hlod[j]);
         std::vector<double>& column = page.ln_l.emplace_back();
-        column.push_back(0.0);  // α = 0
+        column.push_back(0.0); // α = 0
         for (std::size_t r = surface.alpha.size(); r-- > 0;)
             column.push_back(surface.candidate[r][j] ? std::numbers::ln10 * surface.lod[r][j]
                                                      : std::numeric_limits<double>::quiet_NaN());
@@ -140,8 +139,7 @@ page_data page_of(const run_lods& run, double alpha_step)
 }
 
 // Draws the finite stretches of a curve; a lod of minus infinity breaks it.
-void draw_curve(plstream& pls, const std::vector<double>& x, const std::vector<double>& y,
-                double low, double high)
+void draw_curve(plstream& pls, const std::vector<double>& x, const std::vector<double>& y, double low, double high)
 {
     std::vector<PLFLT> xs, ys;
     auto flush = [&] {
@@ -161,8 +159,8 @@ void draw_curve(plstream& pls, const std::vector<double>& x, const std::vector<d
     flush();
 }
 
-void draw_points(plstream& pls, const std::vector<double>& x, const std::vector<double>& y,
-                 double low, double high)
+void draw_points(plstream& pls, const std::vector<double>& x, const std::vector<double>& y, double low,
+                 double high)
 {
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (!std::isfinite(y[i]) || y[i] < low || y[i] > high)
@@ -228,10 +226,8 @@ void draw_lod_panel(plstream& pls, const page_data& page)
     pls.line(2, zero_x, zero_y);
     pls.lsty(1);
 
-    const char* texts[] = {"total lod, homogeneity (α = 1)", "HLOD, maximised over α",
-                           "each family's lod"};
-    PLINT options[] = {PL_LEGEND_LINE | PL_LEGEND_SYMBOL, PL_LEGEND_LINE | PL_LEGEND_SYMBOL,
-                       PL_LEGEND_LINE};
+    const char* texts[] = {"total lod, homogeneity (α = 1)", "HLOD, maximised over α", "each family's lod"};
+    PLINT options[] = {PL_LEGEND_LINE | PL_LEGEND_SYMBOL, PL_LEGEND_LINE | PL_LEGEND_SYMBOL, PL_LEGEND_LINE};
     PLINT text_colours[] = {black, black, black};
     PLINT line_colours[] = {homogeneity, heterogeneity, family_colour};
     PLINT line_styles[] = {1, 1, 1};
@@ -241,11 +237,10 @@ void draw_lod_panel(plstream& pls, const page_data& page)
     PLINT symbol_numbers[] = {1, 1, 0};
     const char* symbols[] = {"•", "•", ""};
     PLFLT legend_width = 0, legend_height = 0;
-    pls.legend(&legend_width, &legend_height, PL_LEGEND_NULL,
-               PL_POSITION_BOTTOM | PL_POSITION_OUTSIDE, 0.0, 0.2, 0.06, 0,
-               black, 1, 3, 1, 3, options, 0.8, 0.7, 2.0, 0.0, text_colours, texts, nullptr,
-               nullptr, nullptr, nullptr, line_colours, line_styles, line_widths,
-               symbol_colours, symbol_scales, symbol_numbers, symbols);
+    pls.legend(&legend_width, &legend_height, PL_LEGEND_NULL, PL_POSITION_BOTTOM | PL_POSITION_OUTSIDE, 0.0, 0.2,
+               0.06, 0, black, 1, 3, 1, 3, options, 0.8, 0.7, 2.0, 0.0, text_colours, texts, nullptr, nullptr,
+               nullptr, nullptr, line_colours, line_styles, line_widths, symbol_colours, symbol_scales,
+               symbol_numbers, symbols);
 }
 
 // Shading levels from a floor to the maximum of ln L.
@@ -295,9 +290,8 @@ void draw_surface_panel(plstream& pls, const page_data& page, const plot_options
 
     pls.vpor(0.58, 0.86, 0.30, 0.84);
     pls.wind(grid_x.front(), grid_x.back(), 0.0, 1.0);
-    pls.shades(rows.data(), nx, ny, nullptr, grid_x.front(), grid_x.back(), 0.0, 1.0,
-               levels.data(), static_cast<PLINT>(levels.size()), 0.0, 0, 0.0, plfill, true,
-               pltr1, &grid);
+    pls.shades(rows.data(), nx, ny, nullptr, grid_x.front(), grid_x.back(), 0.0, 1.0, levels.data(),
+               static_cast<PLINT>(levels.size()), 0.0, 0, 0.0, plfill, true, pltr1, &grid);
     if (options.support && page.ln_l_max - *options.support > floor) {
         PLFLT border = page.ln_l_max - *options.support;
         pls.col0(black);
@@ -315,8 +309,8 @@ void draw_surface_panel(plstream& pls, const page_data& page, const plot_options
     pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
     char title[120];
     if (page.linked)
-        std::snprintf(title, sizeof title, "ln L(α, θ); maximum at α %.2f, θ %.4g",
-                      page.alpha_hat, page.theta_hat);
+        std::snprintf(title, sizeof title, "ln L(α, θ); maximum at α %.2f, θ %.4g", page.alpha_hat,
+                      page.theta_hat);
     else
         std::snprintf(title, sizeof title, "ln L(α, θ); maximum: no linkage");
     pls.lab("θ", "α", title);
@@ -336,9 +330,9 @@ void draw_surface_panel(plstream& pls, const page_data& page, const plot_options
     const PLFLT* values[] = {levels.data()};
     PLFLT bar_width = 0, bar_height = 0;
     pls.colorbar(&bar_width, &bar_height, PL_COLORBAR_SHADE,
-                 PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.03, 0.0,
-                 0.03, 1.0, 0, black, 0, 0.0, 0.0, 0, 0.0, 1, label_options, labels, 1,
-                 axis_options, ticks, sub_ticks, value_counts, values);
+                 PL_POSITION_RIGHT | PL_POSITION_OUTSIDE | PL_POSITION_VIEWPORT, 0.03, 0.0, 0.03, 1.0, 0, black, 0,
+                 0.0, 0.0, 0, 0.0, 1, label_options, labels, 1, axis_options, ticks, sub_ticks, value_counts,
+                 values);
 }
 
 void draw_page(plstream& pls, const page_data& page, const plot_options& options)
@@ -353,8 +347,7 @@ void draw_page(plstream& pls, const page_data& page, const plot_options& options
     draw_surface_panel(pls, page, options);
 }
 
-void start_stream(plstream& pls, plot_format format, const std::string& file,
-                  const plot_options& options)
+void start_stream(plstream& pls, plot_format format, const std::string& file, const plot_options& options)
 {
     pls.sdev(device_of(format));
     pls.sfnam(file.c_str());
@@ -377,7 +370,7 @@ bool non_empty(const std::string& file)
     return ::stat(file.c_str(), &st) == 0 && st.st_size > 0;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<plot_format> plot_format_of(const std::string& path)
 {
@@ -408,8 +401,7 @@ std::vector<std::string> plot_files(const std::string& path, std::size_t run_cou
     return files;
 }
 
-plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path,
-                       const plot_options& options)
+plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path, const plot_options& options)
 {
     plot_outcome outcome;
     const std::optional<plot_format> format = plot_format_of(path);

@@ -12,7 +12,7 @@
 #include "hetlod/run_lods.h"
 
 struct plot_options {
-    int width = 1200;   // pixels for PNG, points for SVG and PDF
+    int width = 1200; // pixels for PNG, points for SVG and PDF
     int height = 600;
     double alpha_step = default_alpha_step;
     // When set, the surface also shows the border of the support region at
@@ -33,7 +33,7 @@ std::vector<std::string> plot_files(const std::string& path, std::size_t run_cou
 
 struct plot_outcome {
     bool ok = false;
-    std::string message;  // why the plot failed, for a message that names it
+    std::string message; // why the plot failed, for a message that names it
     std::vector<std::string> files;
 };
 

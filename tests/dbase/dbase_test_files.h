@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 class dbase_files : public ::testing::Test {
 protected:
@@ -48,8 +48,7 @@ protected:
 };
 
 // A 32-byte field descriptor as another program might store it.
-inline std::string descriptor(const std::string& name, char type, unsigned length,
-                              unsigned displacement = 0)
+inline std::string descriptor(const std::string& name, char type, unsigned length, unsigned displacement = 0)
 {
     std::string d(32, '\0');
     d.replace(0, name.size(), name);

@@ -176,8 +176,7 @@ TEST_F(DbfTable, InconsistentHeadersAreNamed)
         const char* problem;
     };
     const row rows[] = {
-        {header(0, 65, 1 + 4) + descriptor("ID", 'C', 6) + "\x0d",
-         "field ID reaches past the record length of 5"},
+        {header(0, 65, 1 + 4) + descriptor("ID", 'C', 6) + "\x0d", "field ID reaches past the record length of 5"},
         {header(0, 97, 1 + 6) + descriptor("A", 'C', 4) + descriptor("B", 'C', 4, 1) + "\x0d",
          "field B reaches past the record length of 7"},
         // Room for one of two descriptors, or none for the terminator:

@@ -10,8 +10,8 @@
 #include "dbase/dbf_table.h"
 #include "dbase/dbt_memo.h"
 #include "dbase_test_files.h"
-#include "textui/scripted_toolkit.h"
 #include "tests/reporter_capture.h"
+#include "textui/scripted_toolkit.h"
 
 namespace {
 
@@ -42,10 +42,7 @@ protected:
         open(data_file, "t.dbf", true);
         make_table(memo.get());
     }
-    void TearDown() override
-    {
-        dbase_files::TearDown();
-    }
+    void TearDown() override { dbase_files::TearDown(); }
     void make_table(dbt_memo* m)
     {
         record.reset();
@@ -97,7 +94,7 @@ TEST_F(RecordForm, LayoutGivesTitleLabelsFieldsAndPages)
         std::size_t position;
     } expected[] = {
         {field_kind::text, 0, 10, 6, 8, 0},
-        {field_kind::text, 1, 10, 3, 3, 8},   // no V line: the visible width is the length
+        {field_kind::text, 1, 10, 3, 3, 8},    // no V line: the visible width is the length
         {field_kind::memo, 3, 10, 10, 10, 11}, // length and width of the block number
     };
     ASSERT_EQ(s.fields.size(), 3u);
@@ -178,11 +175,10 @@ TEST_F(RecordForm, MemoIsRewrittenInPlaceOnlyWhenItAndItsEndMarksFit)
         std::size_t edited;
         bool in_place;
     } cases[] = {
-        {10, 510, true},    // 510 + 2 fills the one block
-        {10, 511, false},   // the marks would spill into the next block
-        {600, 1022, true},  // two blocks
-        {600, 1023, false},
-        {0, 5, false},      // no text before: always appended
+        {10, 510, true},                   // 510 + 2 fills the one block
+        {10, 511, false},                  // the marks would spill into the next block
+        {600, 1022, true},                 // two blocks
+        {600, 1023, false}, {0, 5, false}, // no text before: always appended
     };
     for (const auto& c : cases) {
         memo_file.close();
@@ -222,7 +218,12 @@ TEST_F(RecordForm, EmptyMemoStoresNoBlockAndAbandoningChangesNothing)
     EXPECT_EQ(form->run(), 0);
     EXPECT_EQ(data(), "ANN     30 0000000001");
 
-    kit.input().key(script_key::page_down).key(script_key::enter).line("").key(script_key::f10).key(script_key::f10);
+    kit.input()
+        .key(script_key::page_down)
+        .key(script_key::enter)
+        .line("")
+        .key(script_key::f10)
+        .key(script_key::f10);
     EXPECT_EQ(form->run(), 1);
     EXPECT_EQ(data(), "ANN     30 0000000000");
 }

@@ -11,8 +11,8 @@
 #include "dbase/dbf_table.h"
 #include "dbase/dbt_memo.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 

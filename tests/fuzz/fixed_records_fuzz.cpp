@@ -10,8 +10,8 @@
 #include "pedigree/ped_person.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,8 +12,8 @@
 #include "dbase/dbt_memo.h"
 #include "dbase/record_form.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 #include "textui/scripted_toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)

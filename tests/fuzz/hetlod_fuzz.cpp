@@ -40,7 +40,7 @@ bool well_formed(const read_outcome& outcome)
     return m.find('\n') == m.size() - 1 || outcome.exit_code == 2;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const std::string text_out(report, report_size);
         std::free(report);
         if (check) {
-            if (text_out.find("inf") != std::string::npos
-                || text_out.find("nan") != std::string::npos)
+            if (text_out.find("inf") != std::string::npos || text_out.find("nan") != std::string::npos)
                 std::abort();
             for (int f = 0; f < data.family_count; ++f)
                 if (!(result.posterior[f] >= 0.0 && result.posterior[f] <= 1.0))

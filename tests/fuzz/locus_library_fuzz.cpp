@@ -7,8 +7,8 @@
 
 #include "loci/locus.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 

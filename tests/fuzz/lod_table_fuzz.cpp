@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         test_data data = test_of(run, false);
         const analysis_result result = analyse_test(data, nullptr);
         const support_region region = find_support(data, result, 3.0);
-        if (region.alpha_low.value > region.alpha_high.value
-            || region.theta_low.value > region.theta_high.value)
+        if (region.alpha_low.value > region.alpha_high.value || region.theta_low.value > region.theta_high.value)
             std::abort();
     }
     return 0;

@@ -13,8 +13,8 @@
 #include "pedigree/ped_line_scan.h"
 #include "pedigree/ped_person.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -90,8 +90,7 @@ void check_split(const std::string& line, const ped_line_format& format)
         std::abort();
 }
 
-template <typename Person>
-void read_all(const uint8_t* data, size_t size)
+template <typename Person> void read_all(const uint8_t* data, size_t size)
 {
     std::FILE* in = ::fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (in == nullptr)

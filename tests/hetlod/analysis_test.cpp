@@ -17,8 +17,14 @@ struct family {
     double r = 0, s = 0;
 };
 
-family lods(std::vector<double> values) { return {std::move(values), 0, 0}; }
-family counts(double r, double s) { return {{}, r, s}; }
+family lods(std::vector<double> values)
+{
+    return {std::move(values), 0, 0};
+}
+family counts(double r, double s)
+{
+    return {{}, r, s};
+}
 
 test_data make_test(const std::vector<double>& theta, const std::vector<family>& families,
                     bool want_tables = false)
@@ -53,8 +59,7 @@ analysed analyse(test_data d)
 
 std::string read_fixture(const std::string& name)
 {
-    std::ifstream in(std::string(LINKAGE_TEST_DATA) + "/fixtures/hetlod/" + name,
-                     std::ios::binary);
+    std::ifstream in(std::string(LINKAGE_TEST_DATA) + "/fixtures/hetlod/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -71,8 +76,7 @@ bool all_finite(const std::string& report)
 
 test_data worked_example(bool want_tables)
 {
-    return make_test({0.0, 0.1, 0.2},
-                     {lods({2.0, 1.5, 0.8}), lods({-3.0, -1.0, -0.3}), counts(1, 9)},
+    return make_test({0.0, 0.1, 0.2}, {lods({2.0, 1.5, 0.8}), lods({-3.0, -1.0, -0.3}), counts(1, 9)},
                      want_tables);
 }
 
@@ -80,14 +84,17 @@ TEST(AnalyseTest, WorkedExampleGivesItsFigures)
 {
     const analysed a = analyse(worked_example(true));
     EXPECT_TRUE(contains(a.report, "  1.00    -99.0000    2.0985    1.9391    0.0000\n"));
-    EXPECT_TRUE(contains(a.report, "\n H2             2.369   0.75   0.10\n"
-                                   " H1             2.098    (1)   0.10\n"));
-    EXPECT_TRUE(contains(a.report, " H2 vs. H1  Heterogeneity  1        1.244   0.1323\n"
-                                   " H1 vs. H0  Linkage        1        9.664   0.0009\n"
-                                   " H2 vs. H0  Total          2       10.908   0.0021\n"));
-    EXPECT_TRUE(contains(a.report, "        1                0.9896\n"
-                                   "        2                0.2308\n"
-                                   "        3                0.9917\n"));
+    EXPECT_TRUE(contains(a.report,
+                         "\n H2             2.369   0.75   0.10\n"
+                         " H1             2.098    (1)   0.10\n"));
+    EXPECT_TRUE(contains(a.report,
+                         " H2 vs. H1  Heterogeneity  1        1.244   0.1323\n"
+                         " H1 vs. H0  Linkage        1        9.664   0.0009\n"
+                         " H2 vs. H0  Total          2       10.908   0.0021\n"));
+    EXPECT_TRUE(contains(a.report,
+                         "        1                0.9896\n"
+                         "        2                0.2308\n"
+                         "        3                0.9917\n"));
     EXPECT_EQ(a.report, read_fixture("worked_example_report.txt"));
     EXPECT_EQ(a.result.h1_index, 1);
     EXPECT_EQ(a.result.h2_index, 1);
@@ -113,8 +120,7 @@ TEST(AnalyseTest, ExcludedSumsBecomeMinusNinetyNine)
 
 TEST(AnalyseTest, NoPositiveLodAnywhereGivesTheNullReport)
 {
-    const analysed a =
-        analyse(make_test({0.1, 0.3}, {lods({-1.0, -2.0}), lods({-0.5, -0.1}), counts(5, 5)}));
+    const analysed a = analyse(make_test({0.1, 0.3}, {lods({-1.0, -2.0}), lods({-0.5, -0.1}), counts(5, 5)}));
     EXPECT_EQ(a.report.substr(0, a.report.find("\n\n Family nr.")),
               "\n Hypotheses  Max. lod  Alpha  Theta\n"
               " H2             0.000   0.00   0.50\n"
@@ -126,10 +132,11 @@ TEST(AnalyseTest, NoPositiveLodAnywhereGivesTheNullReport)
               " H2 vs. H1  Heterogeneity  1        0.000   0.5000\n"
               " H1 vs. H0  Linkage        1        0.000   0.5000\n"
               " H2 vs. H0  Total          2        0.000   0.5000\n");
-    EXPECT_TRUE(contains(a.report, "\n\n Family nr.  Posterior prob. of linkage\n"
-                                   "        1                0.0000\n"
-                                   "        2                0.0000\n"
-                                   "        3                0.0000\n"));
+    EXPECT_TRUE(contains(a.report,
+                         "\n\n Family nr.  Posterior prob. of linkage\n"
+                         "        1                0.0000\n"
+                         "        2                0.0000\n"
+                         "        3                0.0000\n"));
 }
 
 TEST(AnalyseTest, NoFamiliesReportAnEmptyFamilyList)
@@ -143,14 +150,14 @@ TEST(AnalyseTest, NoFamiliesReportAnEmptyFamilyList)
 
 TEST(AnalyseTest, HomogeneousFamiliesKeepTheMaximumAtAlphaOne)
 {
-    const analysed a = analyse(
-        make_test({0.1, 0.2}, {lods({3.0, 1.0}), lods({3.0, 1.0}), lods({2.5, 1.0})}));
+    const analysed a = analyse(make_test({0.1, 0.2}, {lods({3.0, 1.0}), lods({3.0, 1.0}), lods({2.5, 1.0})}));
     EXPECT_EQ(a.result.h2_alpha, 1.0);
     EXPECT_TRUE(contains(a.report, " H2             8.500   1.00   0.10\n"));
     EXPECT_TRUE(contains(a.report, " H2 vs. H1  Heterogeneity  1        0.000   0.5000\n"));
-    EXPECT_TRUE(contains(a.report, "        1                1.0000\n"
-                                   "        2                1.0000\n"
-                                   "        3                1.0000\n"));
+    EXPECT_TRUE(contains(a.report,
+                         "        1                1.0000\n"
+                         "        2                1.0000\n"
+                         "        3                1.0000\n"));
 }
 
 TEST(AnalyseTest, AFamilyWithoutLikelihoodAtTheH2ThetaHasPosteriorZero)
@@ -159,7 +166,7 @@ TEST(AnalyseTest, AFamilyWithoutLikelihoodAtTheH2ThetaHasPosteriorZero)
     std::vector<family> families(5, lods({3.0, -1.0}));
     families.push_back(lods({-40.0, 0.5}));
     const analysed a = analyse(make_test({0.1, 0.3}, families));
-    EXPECT_EQ(a.result.h1_index, 2);  // θ = 0.5
+    EXPECT_EQ(a.result.h1_index, 2); // θ = 0.5
     EXPECT_EQ(a.result.h2_index, 0);
     EXPECT_LT(a.result.h2_alpha, 1.0);
     EXPECT_EQ(a.result.posterior[5], 0.0);
@@ -207,11 +214,13 @@ TEST(PrintLodRow, WrapsOnceAfterTheTenthValue)
         print_lod_row(out.stream(), 0.5, values.data(), count);
         return out.text();
     };
-    EXPECT_EQ(row(10), "  0.50      1.0000    2.0000    3.0000    4.0000    5.0000"
-                       "    6.0000    7.0000    8.0000    9.0000   10.0000\n        \n");
-    EXPECT_EQ(row(11), "  0.50      1.0000    2.0000    3.0000    4.0000    5.0000"
-                       "    6.0000    7.0000    8.0000    9.0000   10.0000\n"
-                       "           11.0000\n");
+    EXPECT_EQ(row(10),
+              "  0.50      1.0000    2.0000    3.0000    4.0000    5.0000"
+              "    6.0000    7.0000    8.0000    9.0000   10.0000\n        \n");
+    EXPECT_EQ(row(11),
+              "  0.50      1.0000    2.0000    3.0000    4.0000    5.0000"
+              "    6.0000    7.0000    8.0000    9.0000   10.0000\n"
+              "           11.0000\n");
     EXPECT_EQ(row(9).find('\n'), row(9).size() - 1);
     for (int count : {12, 21}) {
         const std::string text = row(count);
@@ -323,4 +332,4 @@ TEST(AnalyseTest, AProductWithinTheDoubleRangeKeepsItsPlainArithmetic)
     EXPECT_EQ(a.result.h2_lod, std::log10(product));
 }
 
-}  // namespace
+} // namespace

@@ -41,9 +41,8 @@ TEST(ReadTest, AsksEveryQuestionOnTheScreenInOrderAndFillsTheTest)
 {
     const auto run = run_dialogue("2 1\n0.1 0.25\n1 1.5 -0.5\n2 1 3\n0\n");
     EXPECT_EQ(run.outcome.what, read_outcome::kind::test);
-    EXPECT_EQ(run.screen, n_prompt + tables_prompt + "\nEnter 2 rec. fr. values:\n" + family_prompt
-                              + "\nEnter 2 lod scores  --->  " + family_prompt + counts_prompt
-                              + family_prompt);
+    EXPECT_EQ(run.screen, n_prompt + tables_prompt + "\nEnter 2 rec. fr. values:\n" + family_prompt +
+                              "\nEnter 2 lod scores  --->  " + family_prompt + counts_prompt + family_prompt);
     const test_data& d = run.data;
     EXPECT_EQ(d.lod_count, 2);
     EXPECT_TRUE(d.want_tables);
@@ -149,18 +148,14 @@ using kind = read_outcome::kind;
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadTestEnding,
     ::testing::Values(
-        ending{"0\n", kind::end_of_run, 0, ""},
-        ending{"", kind::end_of_run, 0, ""},
+        ending{"0\n", kind::end_of_run, 0, ""}, ending{"", kind::end_of_run, 0, ""},
         ending{" \n\t\n", kind::end_of_run, 0, ""},
         ending{"21", kind::error, 1, "Number of lod scores too large\n"},
         ending{"99999999999999999999999", kind::error, 1, "Number of lod scores too large\n"},
         ending{"-1", kind::error, 1, "Number of lod scores must not be negative\n"},
-        ending{"x", kind::error, 3,
-               "answers:1: expected the number of lod scores per family, found \"x\"\n"},
-        ending{"2", kind::error, 3,
-               "answers: expected 1 or 0 for the lod tables, found the end of the input\n"},
-        ending{"2 yes", kind::error, 3,
-               "answers:1: expected 1 or 0 for the lod tables, found \"yes\"\n"},
+        ending{"x", kind::error, 3, "answers:1: expected the number of lod scores per family, found \"x\"\n"},
+        ending{"2", kind::error, 3, "answers: expected 1 or 0 for the lod tables, found the end of the input\n"},
+        ending{"2 yes", kind::error, 3, "answers:1: expected 1 or 0 for the lod tables, found \"yes\"\n"},
         ending{"2 0\n0.1\n", kind::error, 3,
                "answers: expected recombination fraction 2 of 2, found the end of the input\n"},
         // A number ends where its conversion stops; the rest is the next answer.
@@ -168,14 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                "answers:3: expected recombination fraction 2 of 2, found \",0.2\"\n"},
         ending{"1 0 0.1", kind::error, 3,
                "answers: expected 2, 1 or 0 for a new family, found the end of the input\n"},
-        ending{"1 0 0.1 1 0.5 y", kind::error, 3,
-               "answers:1: expected 2, 1 or 0 for a new family, found \"y\"\n"},
+        ending{"1 0 0.1 1 0.5 y", kind::error, 3, "answers:1: expected 2, 1 or 0 for a new family, found \"y\"\n"},
         ending{"2 0 0.1 0.2\n1 0.5\n", kind::error, 3,
                "answers: expected lod score 2 of 2 of family 1, found the end of the input\n"},
         ending{"1 0 0.1 1 0.5 2 nine", kind::error, 3,
                "answers:1: expected the number of recombinants of family 2, found \"nine\"\n"},
-        ending{"1 0 inf", kind::error, 3,
-               "answers:1: expected recombination fraction 1 of 1, found \"inf\"\n"},
+        ending{"1 0 inf", kind::error, 3, "answers:1: expected recombination fraction 1 of 1, found \"inf\"\n"},
         ending{"1 0 0.1 1 1e999", kind::error, 3,
                "answers:1: expected lod score 1 of 1 of family 1, found \"1e999\"\n"},
         ending{"1 0 0.1 2 nan 1", kind::error, 3,
@@ -184,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                "answers: expected the number of non-recombinants of family 1, found the end of "
                "the input\n"},
         // A word in a message is shown printable and cut to one short line.
-        ending{"\x01\xff" "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", kind::error, 3,
+        ending{"\x01\xff"
+               "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+               kind::error, 3,
                "answers:1: expected the number of lod scores per family, found "
                "\"??abcdefghijklmnopqrstuvwxyzabcdefghijkl...\"\n"}));
 
@@ -196,7 +191,7 @@ TEST(LodsFromCounts, FollowTheCountsAtEachTheta)
     double lods[6];
 
     lods_from_counts(3, 7, d, lods);
-    EXPECT_EQ(lods[0], -90.0);  // recombinants at θ = 0
+    EXPECT_EQ(lods[0], -90.0); // recombinants at θ = 0
     EXPECT_EQ(lods[5], -90.0);
     EXPECT_EQ(lods[1], (10 * 0.30103 + 3 * std::log10(0.1)) + 7 * std::log10(0.9));
     // At an entered 0.5 the constant 0.30103 leaves the lod slightly above 0.
@@ -205,17 +200,17 @@ TEST(LodsFromCounts, FollowTheCountsAtEachTheta)
     EXPECT_EQ(lods[3], -std::numeric_limits<double>::infinity());
 
     lods_from_counts(0, 10, d, lods);
-    EXPECT_DOUBLE_EQ(lods[0], 3.0103);  // no recombinants: θ = 0 is allowed
+    EXPECT_DOUBLE_EQ(lods[0], 3.0103); // no recombinants: θ = 0 is allowed
 
     lods_from_counts(4, 0, d, lods);
-    EXPECT_DOUBLE_EQ(lods[3], 4 * 0.30103);  // no non-recombinants: θ = 1 is allowed
+    EXPECT_DOUBLE_EQ(lods[3], 4 * 0.30103); // no non-recombinants: θ = 1 is allowed
     EXPECT_EQ(lods[4], 4 * 0.30103 + 4 * std::log10(0.25));
 
     lods_from_counts(0, 0, d, lods);
     for (double lod : lods)
         EXPECT_EQ(lod, 0.0);
 
-    lods_from_counts(0.5, 1.5, d, lods);  // fractional counts are taken as they are
+    lods_from_counts(0.5, 1.5, d, lods); // fractional counts are taken as they are
     EXPECT_EQ(lods[1], (2 * 0.30103 + 0.5 * std::log10(0.1)) + 1.5 * std::log10(0.9));
 }
 
@@ -297,8 +292,7 @@ protected:
     }
     // Runs open_stream with `typed` on the keyboard; the screen text lands
     // in `screen_text`.
-    chosen_stream choose(const char* mode, const std::string& typed,
-                         const chosen_stream* input = nullptr)
+    chosen_stream choose(const char* mode, const std::string& typed, const chosen_stream* input = nullptr)
     {
         keyboard = std::make_unique<input_text>(typed);
         output_text screen;
@@ -337,12 +331,11 @@ TEST_F(OpenStream, AnEmptyOrBlankLineOrTheEndOfTheKeyboardChoosesTheConsole)
 TEST_F(OpenStream, OpensTheFirstWordAndAsksAgainAfterAFailure)
 {
     const std::string answers = write("answers.txt", "0\n");
-    chosen_stream in = choose("r", path("missing") + "\n" + path("") + "\n  " + answers
-                                       + " second word\n");
+    chosen_stream in = choose("r", path("missing") + "\n" + path("") + "\n  " + answers + " second word\n");
     ASSERT_FALSE(in.is_console);
     EXPECT_EQ(in.name, answers);
-    EXPECT_EQ(screen_text, in_prompt + "\nCould not open " + path("missing") + "\n" + in_prompt
-                               + "\nCould not open " + path("") + "\n" + in_prompt);
+    EXPECT_EQ(screen_text, in_prompt + "\nCould not open " + path("missing") + "\n" + in_prompt +
+                               "\nCould not open " + path("") + "\n" + in_prompt);
     EXPECT_EQ(con.lines_read, 3);
     EXPECT_EQ(std::fgetc(in.stream), '0');
     EXPECT_TRUE(close_stream(in));
@@ -354,8 +347,7 @@ TEST_F(OpenStream, TruncatesAnOutputFileButNeverTheInputFile)
     const std::string report = write("report.txt", "old report");
     chosen_stream in = choose("r", answers + "\n");
     chosen_stream out = choose("w", answers + "\n" + report + "\n", &in);
-    EXPECT_EQ(screen_text,
-              out_prompt + "\nCould not open " + answers + " (it is the input file)\n" + out_prompt);
+    EXPECT_EQ(screen_text, out_prompt + "\nCould not open " + answers + " (it is the input file)\n" + out_prompt);
     EXPECT_EQ(read(answers), "0\n");
     std::fputs("new", out.stream);
     EXPECT_TRUE(close_stream(out));
@@ -381,4 +373,4 @@ TEST_F(OpenStream, CloseReportsAnOutputThatCouldNotBeWritten)
     EXPECT_FALSE(close_stream(out));
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,7 @@ public:
     explicit input_text(std::string text) : text_(std::move(text))
     {
         // fmemopen refuses a size of 0 on some C libraries; /dev/null is empty.
-        stream_ = text_.empty() ? std::fopen("/dev/null", "r")
-                                : fmemopen(text_.data(), text_.size(), "r");
+        stream_ = text_.empty() ? std::fopen("/dev/null", "r") : fmemopen(text_.data(), text_.size(), "r");
     }
     ~input_text() { std::fclose(stream_); }
     input_text(const input_text&) = delete;

@@ -55,7 +55,8 @@ TEST(read_outfile, takes_each_point_with_its_pedigrees_and_lods)
 
 TEST(read_outfile, linkmap_prints_no_heading_and_no_lods)
 {
-    const std::string linkmap = "-----\nTHETAS  0.000 0.050\nPEDIGREE |\n 7 -1.5 -0.651442\nTOTALS -1.5 -0.651442\n";
+    const std::string linkmap =
+        "-----\nTHETAS  0.000 0.050\nPEDIGREE |\n 7 -1.5 -0.651442\nTOTALS -1.5 -0.651442\n";
     std::vector<likelihood_point> points;
     std::string message;
     ASSERT_TRUE(read_outfile(linkmap, "outfile.dat", {7}, false, points, message)) << message;
@@ -64,7 +65,8 @@ TEST(read_outfile, linkmap_prints_no_heading_and_no_lods)
     EXPECT_TRUE(points[0].lods.empty());
 
     // With a sex difference the male fractions are the point.
-    const std::string sexes = "MALE THETAS    0.100\nFEMALE THETAS  0.180\nPEDIGREE |\n 7 -1.5 -0.6\nTOTALS -1.5 -0.6\n";
+    const std::string sexes =
+        "MALE THETAS    0.100\nFEMALE THETAS  0.180\nPEDIGREE |\n 7 -1.5 -0.6\nTOTALS -1.5 -0.6\n";
     ASSERT_TRUE(read_outfile(sexes, "outfile.dat", {7}, false, points, message)) << message;
     EXPECT_EQ(points[0].thetas, std::vector<double>{0.1});
     EXPECT_EQ(points[0].female_thetas, std::vector<double>{0.18});
@@ -86,13 +88,15 @@ TEST(read_outfile, names_the_file_and_line_of_what_is_out_of_shape)
         {cut, "outfile.dat:18: the file ends after 1 of 2 pedigree lines"},
         {replaced(mlink_file, "        2   -77.384536", "        3   -77.384536"),
          "outfile.dat:9: pedigree 3 where pedigree 2 should be"},
-        {replaced(mlink_file, "LOD=     1.287887", "LOD=     1.2x"), "outfile.dat:19: pedigree 2 has no 'LOD=' value"},
+        {replaced(mlink_file, "LOD=     1.287887", "LOD=     1.2x"),
+         "outfile.dat:19: pedigree 2 has no 'LOD=' value"},
         {replaced(mlink_file, "LOD=     1.287887", "LOD=     1.287887 9"),
          "outfile.dat:19: '9' after the values of pedigree 2"},
         {replaced(mlink_file, "-8.749151", "nan"),
          "outfile.dat:18: '1   -20.145707    nan LOD=     0.929688' is not a pedigree, its ln likelihood and its "
          "log10 likelihood"},
-        {replaced(mlink_file, "THETAS  0.100", "THETAS  1.5"), "outfile.dat:14: '1.5' is not a recombination fraction"},
+        {replaced(mlink_file, "THETAS  0.100", "THETAS  1.5"),
+         "outfile.dat:14: '1.5' is not a recombination fraction"},
         {replaced(mlink_file, "THETAS  0.100", "THETAS"), "outfile.dat:14: a THETAS line without values"},
         {replaced(mlink_file, "TOTALS     -94", "        2   -74.4 -32.3 LOD= 1.0\nTOTALS     -94"),
          "outfile.dat:21: pedigree 2 where TOTALS should be"},
@@ -125,7 +129,8 @@ TEST(unknown_errors, gives_the_pedigree_and_words_of_each_incompatibility)
     const std::vector<unknown_error> errors = unknown_errors(log);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].pedigree, 2);
-    EXPECT_EQ(errors[0].text, "One incompatibility involves the family in which person 4 is a parent; "
-                              "ERROR: Incompatibility detected in this family for locus 2");
+    EXPECT_EQ(errors[0].text,
+              "One incompatibility involves the family in which person 4 is a parent; "
+              "ERROR: Incompatibility detected in this family for locus 2");
     EXPECT_TRUE(unknown_errors("Ped.  1\nPed.  2\n").empty());
 }

@@ -38,8 +38,8 @@ TEST(linkprep_options, ped_layout_writes_no_script_by_default)
 
 TEST(linkprep_options, scripts_are_kept_in_order_once_each)
 {
-    parse_result r = parse({"--script", "dos", "--script", "lsp", "--script", "dos", "--thetas", "0.1,0.2",
-                            "-o", "../run.x", "fam.txt", "A", "B", "C", "D"});
+    parse_result r = parse({"--script", "dos", "--script", "lsp", "--script", "dos", "--thetas", "0.1,0.2", "-o",
+                            "../run.x", "fam.txt", "A", "B", "C", "D"});
     ASSERT_EQ(r.outcome, parse_outcome::run);
     EXPECT_EQ(r.options.scripts, (std::vector<script_form>{script_form::dos, script_form::lsp}));
     EXPECT_EQ(r.options.thetas, (std::vector<float>{0.1f, 0.2f}));

@@ -9,14 +9,16 @@ TEST(select_loci, keeps_the_numbers_the_chosen_loci_and_the_trailer)
 {
     // Widths: an affection status, a numbered-allele pair, two binary factors.
     const std::vector<int> widths{1, 2, 2};
-    const std::string ped = " 1    1   0   0   3   0   0  1  0  2   1 2  1 0   <<- ANDERSENA1\r\n"
-                            "\r\n"
-                            " 1    2   0   0   3   0   0  2  0  1   3 4  0 1   <<- ANDERSENA2\r\n";
+    const std::string ped =
+        " 1    1   0   0   3   0   0  1  0  2   1 2  1 0   <<- ANDERSENA1\r\n"
+        "\r\n"
+        " 1    2   0   0   3   0   0  2  0  1   3 4  0 1   <<- ANDERSENA2\r\n";
     std::string out, message;
     const int keep[] = {0, 2};
     ASSERT_TRUE(select_loci(ped, "fam.PPD", widths, keep, out, message)) << message;
-    EXPECT_EQ(out, " 1    1   0   0   3   0   0  1  0  2  1 0   <<- ANDERSENA1\r\n"
-                   " 1    2   0   0   3   0   0  2  0  1  0 1   <<- ANDERSENA2\r\n");
+    EXPECT_EQ(out,
+              " 1    1   0   0   3   0   0  1  0  2  1 0   <<- ANDERSENA1\r\n"
+              " 1    2   0   0   3   0   0  2  0  1  0 1   <<- ANDERSENA2\r\n");
 }
 
 TEST(select_loci, names_the_line_whose_fields_do_not_fit_the_loci)
@@ -24,8 +26,8 @@ TEST(select_loci, names_the_line_whose_fields_do_not_fit_the_loci)
     const std::vector<int> widths{1, 2};
     std::string out, message;
     const int keep[] = {0, 1};
-    EXPECT_FALSE(select_loci(" 1 1 0 0 0 0 0 1 0  2  1 2\n 1 2 0 0 0 0 0 2 0  1  3\n", "fam.PPD", widths, keep, out,
-                             message));
+    EXPECT_FALSE(select_loci(" 1 1 0 0 0 0 0 1 0  2  1 2\n 1 2 0 0 0 0 0 2 0  1  3\n", "fam.PPD", widths, keep,
+                             out, message));
     EXPECT_EQ(message, "fam.PPD:2: 11 fields, and the pedigree numbers and the loci need 12");
 }
 
@@ -53,21 +55,23 @@ TEST(linkmap_places, follow_the_scripts_run_plan)
 
 TEST(linkmap_datafile, writes_the_order_the_fractions_and_the_trailer)
 {
-    const std::string par = " 2   0   0   1  << no loci, risk locus, sexlinked(if 1)\r\n"
-                            " 0  0.0  0.0  0  << mut locus\r\n"
-                            " 1 2 << order of loci\r\n\r\n"
-                            " 3 2  << numbered alleles\r\n";
+    const std::string par =
+        " 2   0   0   1  << no loci, risk locus, sexlinked(if 1)\r\n"
+        " 0  0.0  0.0  0  << mut locus\r\n"
+        " 1 2 << order of loci\r\n\r\n"
+        " 3 2  << numbered alleles\r\n";
     linkmap_trailer t;
     t.order = {2, 1};
     t.fractions = {0.0};
     t.finishing = 0.5;
-    EXPECT_EQ(linkmap_datafile(par, t), " 2   0   0   4  << no loci, risk locus, sexlinked(if 1), program\r\n"
-                                        " 0  0.0  0.0  0  << mut locus\r\n"
-                                        " 2 1 << order of loci\r\n\r\n"
-                                        " 3 2  << numbered alleles\r\n"
-                                        " 0 0  << sex difference, interference (if 1 or 2)\r\n"
-                                        " 0.00000  << recombination values\r\n"
-                                        " 1 0.50000 5  << locus varied, finishing value, number of evaluations\r\n");
+    EXPECT_EQ(linkmap_datafile(par, t),
+              " 2   0   0   4  << no loci, risk locus, sexlinked(if 1), program\r\n"
+              " 0  0.0  0.0  0  << mut locus\r\n"
+              " 2 1 << order of loci\r\n\r\n"
+              " 3 2  << numbered alleles\r\n"
+              " 0 0  << sex difference, interference (if 1 or 2)\r\n"
+              " 0.00000  << recombination values\r\n"
+              " 1 0.50000 5  << locus varied, finishing value, number of evaluations\r\n");
     t.ratio = 2.0;
     EXPECT_NE(linkmap_datafile(par, t).find(" 1 0  << sex difference"), std::string::npos);
     EXPECT_NE(linkmap_datafile(par, t).find(" 2.00000  << female/male ratio\r\n"), std::string::npos);

@@ -65,8 +65,16 @@ const script_case golden_cases[] = {
     {"dos_mlink_two.bat", form::dos, "RUN.BAT", "RUN", {"DIS", "M1"}, {}, 1.0f, "", false, 1},
     {"dos_linkmap_four_link.bat", form::dos, "RUN.BAT", "RUN", four, {0.1f, 0.001f}, 1.0f, "C:\\LINK", false, 1},
     {"dos_linkmap_four_nodir.bat", form::dos, "four.bat", "four", four, {0.1f, 0.001f}, 2.5f, "", false, 1},
-    {"dos_mlink_only_five.bat", form::dos, "RUN.BAT", "RUN", {"DIS", "M1", "M2", "M3", "M4"},
-     {0.05f, 0.1f, 0.25f}, 1.0f, "C:\\LINK\\", true, 1},
+    {"dos_mlink_only_five.bat",
+     form::dos,
+     "RUN.BAT",
+     "RUN",
+     {"DIS", "M1", "M2", "M3", "M4"},
+     {0.05f, 0.1f, 0.25f},
+     1.0f,
+     "C:\\LINK\\",
+     true,
+     1},
     {"lsp_mlink_ratio1.sh", form::lsp, "run.sh", "run", {"dis", "m1"}, {}, 1.0f, "", false, 1},
     {"lsp_mlink_ratio2.sh", form::lsp, "run.sh", "run", {"dis", "m1"}, {}, 2.0f, "", false, 1},
     {"lsp_linkmap_three_runs.sh", form::lsp, "run.sh", "run", four, {0.1f, 0.001f}, 1.5f, "/opt/link", false, 3},
@@ -100,7 +108,8 @@ TEST_F(AnalysisScript, WritesEachRunPlanCaseByteForByte)
     for (const script_case& c : golden_cases) {
         SCOPED_TRACE(c.golden);
         std::string name = c.script_name;
-        ASSERT_EQ(write(c.kind, name, c.names, c.thetas, c.ratio, c.program_dir, c.mlink_only, c.linkmap_option), 1);
+        ASSERT_EQ(write(c.kind, name, c.names, c.thetas, c.ratio, c.program_dir, c.mlink_only, c.linkmap_option),
+                  1);
         EXPECT_EQ(name, c.base) << "the caller's name is cut to the base name";
         std::string written = read_bytes(dir / c.script_name);
         std::string expected = read_bytes(fs::path(LINKAGE_TEST_DATA) / "fixtures" / "scripts" / c.golden);
@@ -152,7 +161,8 @@ TEST_F(AnalysisScript, FileCreatedElsewhereNamesTheDataFilesByTheNameGiven)
         EXPECT_EQ(name, "out.d/run");
         EXPECT_FALSE(fs::exists(dir / "out.d"));
         std::string text = read_bytes(dir / "staged");
-        EXPECT_NE(text.find(kind == form::dos ? "COPY out.d/run.PPD PPPEDIN.DAT\r\n" : "cp out.d/run.ppd pppedin \n"),
+        EXPECT_NE(text.find(kind == form::dos ? "COPY out.d/run.PPD PPPEDIN.DAT\r\n"
+                                              : "cp out.d/run.ppd pppedin \n"),
                   std::string::npos);
         fs::remove(dir / "staged");
     }
@@ -190,18 +200,12 @@ struct refused_case {
 TEST_F(AnalysisScript, RefusesNamesTheShellOrBatchProcessorWouldInterpret)
 {
     const refused_case cases[] = {
-        {form::dos, "R&N.BAT", {"A", "B"}, ""},
-        {form::dos, "RUN.BAT", {"A", "B>C"}, ""},
-        {form::dos, "RUN.BAT", {"A", "%1"}, ""},
-        {form::dos, "RUN.BAT", {"A", "B"}, "C:\\Program Files"},
-        {form::dos, "RUN.BAT", {"A", "B|C"}, ""},
-        {form::lsp, "r;n.sh", {"a", "b"}, ""},
-        {form::lsp, "run.sh", {"a", "$(b)"}, ""},
-        {form::lsp, "run.sh", {"a", "b*"}, ""},
-        {form::setup, "run.sh", {"a\\b", "c"}, ""},
-        {form::setup, "run.sh", {"a", "b"}, "/opt/$HOME"},
-        {form::setup, "dir x/run.sh", {"a", "b"}, ""},
-        {form::setup, "run.sh", {"a", "\xe9"}, ""},
+        {form::dos, "R&N.BAT", {"A", "B"}, ""},        {form::dos, "RUN.BAT", {"A", "B>C"}, ""},
+        {form::dos, "RUN.BAT", {"A", "%1"}, ""},       {form::dos, "RUN.BAT", {"A", "B"}, "C:\\Program Files"},
+        {form::dos, "RUN.BAT", {"A", "B|C"}, ""},      {form::lsp, "r;n.sh", {"a", "b"}, ""},
+        {form::lsp, "run.sh", {"a", "$(b)"}, ""},      {form::lsp, "run.sh", {"a", "b*"}, ""},
+        {form::setup, "run.sh", {"a\\b", "c"}, ""},    {form::setup, "run.sh", {"a", "b"}, "/opt/$HOME"},
+        {form::setup, "dir x/run.sh", {"a", "b"}, ""}, {form::setup, "run.sh", {"a", "\xe9"}, ""},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(std::string(c.script_name) + " " + c.names[1] + " " + c.program_dir);
@@ -228,13 +232,15 @@ TEST_F(AnalysisScript, RefusalMessageNamesTheFileTheTextAndTheCharacter)
 {
     std::string name = "run.sh";
     write_setup_script(name, 2, std::vector<std::string>{"a", "b c"}, {}, 1.0f, "", false, 1);
-    EXPECT_EQ(captured, "Cannot write run.sh: the locus name \"b c\" holds a blank, which the shell would "
-                        "interpret; only letters, digits and . _ - + / may appear\n");
+    EXPECT_EQ(captured,
+              "Cannot write run.sh: the locus name \"b c\" holds a blank, which the shell would "
+              "interpret; only letters, digits and . _ - + / may appear\n");
     captured.clear();
     name = "RUN.BAT";
     write_dos_script(name, 2, std::vector<std::string>{"A", "B"}, {}, 1.0f, "C:\\A;B", false);
-    EXPECT_EQ(captured, "Cannot write RUN.BAT: the program directory \"C:\\A;B\" holds ';', which the batch "
-                        "processor would interpret; only letters, digits and . _ - + / \\ : may appear\n");
+    EXPECT_EQ(captured,
+              "Cannot write RUN.BAT: the program directory \"C:\\A;B\" holds ';', which the batch "
+              "processor would interpret; only letters, digits and . _ - + / \\ : may appear\n");
 }
 
 TEST_F(AnalysisScript, TooFewNamesOrFractionsAreRefusedBeforeAnythingIsRead)
@@ -243,8 +249,9 @@ TEST_F(AnalysisScript, TooFewNamesOrFractionsAreRefusedBeforeAnythingIsRead)
     std::string name = "run.sh";
     EXPECT_EQ(write_setup_script(name, 4, names, std::vector<float>{0.1f, 0.1f}, 1.0f, "", false, 1), 0);
     EXPECT_EQ(reporter.last_code(), 1);
-    EXPECT_EQ(captured, "Cannot write run.sh: 4 loci need 4 names and 2 recombination fractions, "
-                        "3 and 2 were given\n");
+    EXPECT_EQ(captured,
+              "Cannot write run.sh: 4 loci need 4 names and 2 recombination fractions, "
+              "3 and 2 were given\n");
     reporter.clear_last_code();
     EXPECT_EQ(write_dos_script(name, 3, names, {}, 1.0f, "", false), 0);
     EXPECT_EQ(reporter.last_code(), 1);
@@ -310,4 +317,4 @@ TEST(RunPlan, DegenerateCountsReadNoFraction)
     EXPECT_TRUE(plan_runs(0, {}, {}, false).runs.empty());
 }
 
-}  // namespace
+} // namespace

@@ -36,8 +36,7 @@ std::string mlink_datafile(const std::string& par)
     std::string loci, risk, sex_linked, program;
     fields >> loci >> risk >> sex_linked >> program;
     std::string rest = first.substr(first.find("<<"));
-    return " " + loci + "   " + risk + "   " + sex_linked + "   5  " + rest +
-           par.substr(first.size()) +
+    return " " + loci + "   " + risk + "   " + sex_linked + "   5  " + rest + par.substr(first.size()) +
            " 0 0 << SEX DIFFERENCE, INTERFERENCE (IF 1 OR 2)\r\n"
            " 0.00000 << RECOMBINATION VALUES\r\n"
            " 1 0.10000 0.50000 << REC VARIED, INCREMENT, FINISHING VALUE\r\n";
@@ -47,8 +46,8 @@ std::string mlink_datafile(const std::string& par)
 // no input, so a prompt of the program can never wait.
 int run_in(const fs::path& folder, const std::string& program)
 {
-    std::string command = "cd '" + folder.string() + "' && setsid -w " + program +
-                          " </dev/null >" + program + ".out 2>&1";
+    std::string command =
+        "cd '" + folder.string() + "' && setsid -w " + program + " </dev/null >" + program + ".out 2>&1";
     return std::system(command.c_str());
 }
 

@@ -9,9 +9,9 @@
 #include "loci/locus.h"
 #include "loci/locus_import.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
 #include "support/numbers.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ std::string fixture(const char* name)
 class LinkageLocusReader : public ::testing::Test {
 protected:
     test_reports::reporting reports_{test_reports::append_to<&messages>};
-    void SetUp() override
-    {
-        messages.clear();
-    }
+    void SetUp() override { messages.clear(); }
 
     void open_text(file_handle& file, const std::string& text)
     {
@@ -42,8 +39,10 @@ protected:
 TEST_F(LinkageLocusReader, ReadsBlocksUntilTheFileEnds)
 {
     file_handle file;
-    open_text(file, "\n<< comment\n3 12\n" "0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.05 0.05 0.1\n"
-                    "2 2\n0.5 0.5\n3\n1 0 1\n101\n");
+    open_text(file,
+              "\n<< comment\n3 12\n"
+              "0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.05 0.05 0.1\n"
+              "2 2\n0.5 0.5\n3\n1 0 1\n101\n");
     locus l(20, 20);
     ASSERT_EQ(read_linkage_locus(file, false, l), 1);
     EXPECT_EQ(l.type, numbered_alleles);

@@ -134,8 +134,8 @@ TEST_F(LoadLoci, OnlyTwentyEntriesAreLookedUp)
 
 TEST_F(LoadLoci, DuplicateInTheLibraryIsReportedByTheIndex)
 {
-    write_file("lib", library_naming("A", "") + library_naming("B", "first") +
-                          library_naming("B", "second") + library_naming("C", ""));
+    write_file("lib", library_naming("A", "") + library_naming("B", "first") + library_naming("B", "second") +
+                          library_naming("C", ""));
     locus_table t;
     std::vector<std::string> names{"A", "B", "C"};
     EXPECT_EQ(load_loci(t, names, "lib"), 2);
@@ -146,8 +146,7 @@ TEST_F(LoadLoci, DuplicateInTheLibraryIsReportedByTheIndex)
 
 TEST_F(LoadLoci, EntryThatFailsToReadEndsTheIndex)
 {
-    write_file("lib", library_naming("A", "") +
-                          "B\n0.5 x 10\n0.5 y\n0.5 z 01\n\n" + library_naming("C", ""));
+    write_file("lib", library_naming("A", "") + "B\n0.5 x 10\n0.5 y\n0.5 z 01\n\n" + library_naming("C", ""));
     locus_table t;
     std::vector<std::string> names{"A", "C"};
     EXPECT_EQ(load_loci(t, names, "lib"), 1);
@@ -169,8 +168,8 @@ TEST_F(LoadLoci, PedigreeNamesItsSlotsByTheFirstPersonsMarkers)
     // Marker entries from column 77, 12 columns each; the second person's
     // names do not count.
     std::string fixed(76, ' ');
-    write_file("fam.tvk", "1       1" + fixed.substr(9) + "B   21      A   12\n" +
-                              "1       2" + fixed.substr(9) + "C   1.5     X   22\n");
+    write_file("fam.tvk", "1       1" + fixed.substr(9) + "B   21      A   12\n" + "1       2" + fixed.substr(9) +
+                              "C   1.5     X   22\n");
     tarvik_pedigree p(4, "fam");
     file_handle f;
     ASSERT_TRUE(f.open("fam.tvk", "rb"));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -18,10 +18,7 @@ std::string messages;
 class LocusLibrary : public ::testing::Test {
 protected:
     test_reports::reporting reports_{test_reports::append_to<&messages>};
-    void SetUp() override
-    {
-        messages.clear();
-    }
+    void SetUp() override { messages.clear(); }
 
     // A handle on a temporary file that holds `text`, positioned at its start.
     void open_text(const std::string& text)
@@ -56,7 +53,8 @@ allele make_allele(double frequency, std::string name = "", std::string code = "
 }
 
 locus make_locus(int16_t type, std::string name, std::string description, std::vector<allele> alleles,
-                 std::vector<locus::penetrance_row> classes = {}, std::vector<locus::male_penetrance_row> males = {})
+                 std::vector<locus::penetrance_row> classes = {},
+                 std::vector<locus::male_penetrance_row> males = {})
 {
     locus l(static_cast<int16_t>(alleles.size()), static_cast<int16_t>(classes.size()));
     l.type = type;
@@ -68,7 +66,8 @@ locus make_locus(int16_t type, std::string name, std::string description, std::v
     l.class_count = l.male_class_count = static_cast<int16_t>(classes.size());
     for (std::size_t i = 0; i < classes.size(); ++i) {
         l.penetrances()[i] = classes[i];
-        l.male_penetrances()[i] = i < males.size() ? males[i] : locus::male_penetrance_row{classes[i][0], classes[i][2]};
+        l.male_penetrances()[i] =
+            i < males.size() ? males[i] : locus::male_penetrance_row{classes[i][0], classes[i][2]};
     }
     return l;
 }
@@ -134,7 +133,8 @@ TEST_F(LocusLibrary, EveryTypeReadsBackAsWritten)
 {
     std::vector<locus> loci = {
         on_chromosome(7, make_locus(numbered_alleles, "D7S1", "C7q31 example",
-                                    {make_allele(0.4, "1"), make_allele(0.6, "2", "", "a comment with  two blanks")})),
+                                    {make_allele(0.4, "1"),
+                                     make_allele(0.6, "2", "", "a comment with  two blanks")})),
         make_locus(numbered_alleles, "N0", "", {}),
         on_chromosome(12, make_locus(numbered_alleles, "N12", "C12p21 twelve alleles", numbered(12))),
         on_chromosome(-1, condensed(make_locus(numbered_alleles, "CN", "CXp21 condensed", numbered(3)))),
@@ -142,10 +142,12 @@ TEST_F(LocusLibrary, EveryTypeReadsBackAsWritten)
                    {make_allele(0.25, "1", "101", "first"), make_allele(0.25, "2", "011"),
                     make_allele(0.5, "3", "000", "last one")}),
         make_locus(binary_factors, "B21", "twenty-one factors",
-                   {make_allele(0.5, "1", std::string(21, '1')), make_allele(0.5, "2", std::string(20, '0') + "1")}),
+                   {make_allele(0.5, "1", std::string(21, '1')),
+                    make_allele(0.5, "2", std::string(20, '0') + "1")}),
         make_locus(affection, "A1", "", frequencies(2), {{0, 0, 1}}),
-        on_chromosome(1, make_locus(affection, "A3", "C1q21 three classes", frequencies(2),
-                                    {{1, 0.14, 0}, {0, 0.86, 0}, {1, 0, 0}}, {{0.5, 0.25}, {0.125, 0.0625}, {1, 1}})),
+        on_chromosome(1,
+                      make_locus(affection, "A3", "C1q21 three classes", frequencies(2),
+                                 {{1, 0.14, 0}, {0, 0.86, 0}, {1, 0, 0}}, {{0.5, 0.25}, {0.125, 0.0625}, {1, 1}})),
         make_locus(affection, "A20", "twenty alleles", frequencies(20), {{0, 0.5, 1}, {0.25, 0.5, 0.75}}),
         condensed(make_locus(affection, "AC", "", frequencies(2), {{0, 0, 1}})),
         on_chromosome(3, with_means(make_locus(quantitative, "QT", "C3p12 height", frequencies(2)))),
@@ -171,10 +173,12 @@ TEST_F(LocusLibrary, EveryTypeReadsBackAsWritten)
 
 TEST_F(LocusLibrary, WriterBytes)
 {
-    locus d7 = make_locus(numbered_alleles, "D7S1", "C7q31 example", {make_allele(0.4, "1"), make_allele(0.6, "2")});
+    locus d7 =
+        make_locus(numbered_alleles, "D7S1", "C7q31 example", {make_allele(0.4, "1"), make_allele(0.6, "2")});
     EXPECT_EQ(written(d7), "D7S1 C7q31 example\n0.4 1  \n0.6 2  \n\r\n");
 
-    locus a1 = make_locus(affection, "A1", "", {make_allele(0.999), make_allele(0.001)}, {{0, 0.5, 1}}, {{0.25, 0.75}});
+    locus a1 =
+        make_locus(affection, "A1", "", {make_allele(0.999), make_allele(0.001)}, {{0, 0.5, 1}}, {{0.25, 0.75}});
     EXPECT_EQ(written(a1), "A1 \n0.999\n0.001\n0 0.5 1\n0.25 0.75\r\n\r\n");
 
     locus q = with_means(make_locus(quantitative, "Q1", "C2", frequencies(2)));
@@ -236,15 +240,18 @@ TEST_F(LocusLibrary, DescriptionIsCutAtEightyCharactersAndALongLineStaysOneLine)
 
 TEST_F(LocusLibrary, AlleleLines)
 {
-    open_text("N1\n"
-              "0.5 twelve_chars 1x1 comment starts here\n"
-              "0.25 a_name_of_more_than_twenty_characters\n"
-              "0.25 3 " + std::string(100, 'c') + "\n"
-              "\n"
-              "B1 comment words that start with bits\n"
-              "0.5 1  01 then text\n"
-              "0.5 2  10\n"
-              "\n");
+    open_text(
+        "N1\n"
+        "0.5 twelve_chars 1x1 comment starts here\n"
+        "0.25 a_name_of_more_than_twenty_characters\n"
+        "0.25 3 " +
+        std::string(100, 'c') +
+        "\n"
+        "\n"
+        "B1 comment words that start with bits\n"
+        "0.5 1  01 then text\n"
+        "0.5 2  10\n"
+        "\n");
     locus n;
     ASSERT_EQ(n.input(file), 1);
     EXPECT_EQ(n.type, numbered_alleles);
@@ -280,8 +287,9 @@ TEST_F(LocusLibrary, AffectionPenetranceLines)
     // Without male lines each male row is the first and third penetrance;
     // a line of three numbers stays a penetrance line although it looks
     // like an allele with a name.
-    open_text("A1\n0.9\n0.1\n0.1 0.2 0.3\n0.4 0.5 0.6\nnot numbers\n"
-              "A2\n0.9\n0.1\n0.1 0.2 0.3 extra\n0.7 0.8\n0.9 1.0\n\n");
+    open_text(
+        "A1\n0.9\n0.1\n0.1 0.2 0.3\n0.4 0.5 0.6\nnot numbers\n"
+        "A2\n0.9\n0.1\n0.1 0.2 0.3 extra\n0.7 0.8\n0.9 1.0\n\n");
     locus a1;
     ASSERT_EQ(a1.input(file), 1);
     ASSERT_EQ(a1.class_count, 2);
@@ -348,11 +356,15 @@ TEST_F(LocusLibrary, EntriesTheRecordCannotHoldFailWithCodeThree)
         {too_many_classes, "Locus A1 has more than 20 liability classes\n"},
         // Numbers that are not finite, wherever an entry holds numbers.
         {"N1\n1e309 1\n0.5 2\n\nN2 after\n0.5 1\n\n", "library:2: locus N1: the number 1e309 is not finite\n"},
-        {"Q1 q\n0.5\n0.5\n1 inf 3\n1 1\n\nN2 after\n0.5 1\n\n", "library:4: locus Q1: the number inf is not finite\n"},
-        {"Q1 q\n0.5\n0.5\n1 2 3\nnan\n\nN2 after\n0.5 1\n\n", "library:5: locus Q1: the number nan is not finite\n"},
-        {"Q1 q\n0.5\n0.5\n1 2 3\n1 -inf\n\nN2 after\n0.5 1\n\n", "library:5: locus Q1: the number -inf is not finite\n"},
+        {"Q1 q\n0.5\n0.5\n1 inf 3\n1 1\n\nN2 after\n0.5 1\n\n",
+         "library:4: locus Q1: the number inf is not finite\n"},
+        {"Q1 q\n0.5\n0.5\n1 2 3\nnan\n\nN2 after\n0.5 1\n\n",
+         "library:5: locus Q1: the number nan is not finite\n"},
+        {"Q1 q\n0.5\n0.5\n1 2 3\n1 -inf\n\nN2 after\n0.5 1\n\n",
+         "library:5: locus Q1: the number -inf is not finite\n"},
         {"A1\n0.5\n0.5\n0 NAN 1\n\nN2 after\n0.5 1\n\n", "library:4: locus A1: the number NAN is not finite\n"},
-        {"A1\n0.5\n0.5\n0 0.5 1\ninf 1\n\nN2 after\n0.5 1\n\n", "library:5: locus A1: the number inf is not finite\n"},
+        {"A1\n0.5\n0.5\n0 0.5 1\ninf 1\n\nN2 after\n0.5 1\n\n",
+         "library:5: locus A1: the number inf is not finite\n"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.message);

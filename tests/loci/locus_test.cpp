@@ -201,22 +201,14 @@ TEST(CompareLoci, SortsIntoMapOrder)
 {
     // The expected order, from first to last.
     std::vector<locus> order = {
-        placed(quantitative, 9, "QQQ", "C9p21"),
-        placed(affection, 0, "AAA", ""),
-        placed(affection, 0, "BBB", "Cattle"),
-        placed(affection, 7, "P7T", "C7pter"),
-        placed(affection, 7, "P721", "C7p21 marker"),
-        placed(affection, 7, "P711", "C7p11"),
-        placed(affection, 7, "Q711", "C7q11"),
-        placed(affection, 7, "Q731", "C7q31"),
-        placed(affection, 7, "Q7T", "C7qTER"),
-        placed(affection, 7, "Q7", "C7q"),
-        placed(affection, 7, "Z7A", "C7cen"),
-        placed(affection, 7, "Z7B", "no location"),
-        placed(affection, 22, "D22", "C22q13"),
-        placed(affection, -1, "XP", "CXp21"),
-        placed(affection, -1, "XQ", "CXq28"),
-        placed(numbered_alleles, -1, "NX", "CXp11"),
+        placed(quantitative, 9, "QQQ", "C9p21"),      placed(affection, 0, "AAA", ""),
+        placed(affection, 0, "BBB", "Cattle"),        placed(affection, 7, "P7T", "C7pter"),
+        placed(affection, 7, "P721", "C7p21 marker"), placed(affection, 7, "P711", "C7p11"),
+        placed(affection, 7, "Q711", "C7q11"),        placed(affection, 7, "Q731", "C7q31"),
+        placed(affection, 7, "Q7T", "C7qTER"),        placed(affection, 7, "Q7", "C7q"),
+        placed(affection, 7, "Z7A", "C7cen"),         placed(affection, 7, "Z7B", "no location"),
+        placed(affection, 22, "D22", "C22q13"),       placed(affection, -1, "XP", "CXp21"),
+        placed(affection, -1, "XQ", "CXq28"),         placed(numbered_alleles, -1, "NX", "CXp11"),
     };
     for (std::size_t i = 0; i < order.size(); ++i) {
         EXPECT_EQ(compare_loci(order[i], order[i]), 0) << order[i].locus_name;

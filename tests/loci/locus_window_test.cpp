@@ -43,10 +43,11 @@ TEST_F(LocusWindow, ListsIntoAClearedWindow)
     scripted_window w(kit.input(), {0, 0, 40, 8}, 7, "Loci");
     w.print("left over");
     table.list_loci(w);
-    EXPECT_EQ(w.written(), "12 D7S1 C7q31 marker\n"
-                           " A A1   disease\n"
-                           " Q QT   height\n"
-                           " 3 ESC  bad \x1b[2J text")
+    EXPECT_EQ(w.written(),
+              "12 D7S1 C7q31 marker\n"
+              " A A1   disease\n"
+              " Q QT   height\n"
+              " 3 ESC  bad \x1b[2J text")
         << "no line feed after the last line";
     EXPECT_EQ(w.row(0), "12 D7S1 C7q31 marker");
     // An escape sequence from a file shows as a marked cell, never raw.
@@ -78,7 +79,12 @@ TEST_F(LocusWindow, EditChangesALocusThroughItsForm)
     locus_form form(kit, w);
     auto& edited = static_cast<locus&>(*loci.element(0));
 
-    kit.input().line("CFTR").key(script_key::tab).line("C7q31.2 cystic fibrosis").key(script_key::tab).line("x")
+    kit.input()
+        .line("CFTR")
+        .key(script_key::tab)
+        .line("C7q31.2 cystic fibrosis")
+        .key(script_key::tab)
+        .line("x")
         .key(script_key::f10);
     EXPECT_EQ(loci.edit(0, form), 1);
     EXPECT_EQ(edited.locus_name, "CFTR");

@@ -46,9 +46,8 @@ protected:
     {
         messages().clear();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("linkage_") + info->test_suite_name() + "_" + info->name() + "_" +
-               std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / (std::string("linkage_") + info->test_suite_name() + "_" +
+                                                        info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         saved_dir = std::filesystem::current_path();

@@ -73,17 +73,16 @@ TEST_F(ParWriter, SexLinkedFileCarriesMaleRowsAfterEachClass)
     std::vector<std::string> names{"AFF", "DXS1"};
     EXPECT_EQ(write_par(t, base, names), -1);
     EXPECT_EQ(base, "run.PAR");
-    EXPECT_EQ(read_file("run.PAR"),
-              header2_linked +
-                  " 1 2  << affection, #alleles [ AFF]\r\n"
-                  " 9.990000E-01   1.000000E-03  << gene freqs\r\n"
-                  " 2 << number of liability classes\r\n"
-                  " 0.00000 0.00000 1.00000\r\n"
-                  " 0.00000 1.00000\r\n"
-                  " 0.01000 0.50000 0.90000\r\n"
-                  " 0.01000 0.90000\r\n"
-                  "\r\n" +
-                  marker_block);
+    EXPECT_EQ(read_file("run.PAR"), header2_linked +
+                                        " 1 2  << affection, #alleles [ AFF]\r\n"
+                                        " 9.990000E-01   1.000000E-03  << gene freqs\r\n"
+                                        " 2 << number of liability classes\r\n"
+                                        " 0.00000 0.00000 1.00000\r\n"
+                                        " 0.00000 1.00000\r\n"
+                                        " 0.01000 0.50000 0.90000\r\n"
+                                        " 0.01000 0.90000\r\n"
+                                        "\r\n" +
+                                        marker_block);
     EXPECT_EQ(reporter.last_code(), 0);
 }
 
@@ -94,8 +93,7 @@ TEST_F(ParWriter, AutosomalFileHasNoMaleRows)
     std::vector<std::string> names{"AFF", "DXS1"};
     EXPECT_EQ(write_par(t, base, names), 7);
     std::string text = read_file("run.PAR");
-    EXPECT_EQ(text.substr(0, text.find("\r\n")),
-              " 2   0   0   1  << no loci, risk locus, sexlinked(if 1)");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), " 2   0   0   1  << no loci, risk locus, sexlinked(if 1)");
     EXPECT_NE(text.find(" 2 << number of liability classes\r\n"
                         " 0.00000 0.00000 1.00000\r\n"
                         " 0.01000 0.50000 0.90000\r\n"
@@ -297,8 +295,7 @@ TEST_F(ParWriter, ALocusMayBeNamedTwiceAndTheSecondNameDecides)
     std::vector<std::string> names{"DXS1", "AFF", "DXS1"};
     EXPECT_EQ(write_par(t, base, names), 0); // AFF is on chromosome 0
     std::string text = read_file("two.PAR");
-    EXPECT_EQ(text.substr(0, text.find("\r\n")),
-              " 3   0   0   1  << no loci, risk locus, sexlinked(if 1)");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), " 3   0   0   1  << no loci, risk locus, sexlinked(if 1)");
     EXPECT_NE(text.find(" 1 2 3 << order of loci\r\n\r\n" + marker_block), std::string::npos);
 }
 
@@ -341,8 +338,9 @@ TEST_F(ParWriter, BinaryCodesOfUnequalLengthAreRefused)
     std::vector<std::string> names{"B1", "B2"};
     EXPECT_EQ(write_par(t, base, names), 0);
     EXPECT_EQ(reporter.last_code(), 2);
-    EXPECT_EQ(messages(), "Binary factor codes of locus B1 are not all of one length\n"
-                          "Binary factor codes of locus B2 are not all of one length\n");
+    EXPECT_EQ(messages(),
+              "Binary factor codes of locus B1 are not all of one length\n"
+              "Binary factor codes of locus B2 are not all of one length\n");
     EXPECT_EQ(read_file("bin.PAR"), "old");
 }
 

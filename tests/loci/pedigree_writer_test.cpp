@@ -36,8 +36,8 @@ std::string line_of(const record& r)
         return text + std::string(width - text.size(), ' ');
     };
     static const char* const markers[] = {"AFF", "QT", "ABO", "D1S1", "CON"};
-    std::string s = field(r.family, 8) + field(r.individual, 4) + field(r.proband, 1) +
-                    std::string(54, ' ') + field(r.sex, 1) + field(r.father, 4) + field(r.mother, 4);
+    std::string s = field(r.family, 8) + field(r.individual, 4) + field(r.proband, 1) + std::string(54, ' ') +
+                    field(r.sex, 1) + field(r.father, 4) + field(r.mother, 4);
     for (std::size_t i = 0; i < r.phenotypes.size(); ++i)
         s += field(markers[i], 4) + field(r.phenotypes[i], 8);
     return s + "\n";
@@ -157,8 +157,9 @@ TEST_F(PedigreeWriter, CondensedLocusIsRecodedAndKeyed)
 
     auto second = load(condensing_family, "famB");
     EXPECT_EQ(write(*second, {"CON"}, false), 1);
-    EXPECT_EQ(read_file("CONDENSE.KEY"), "earlier\nCON, ped famA\nA -> 1\nB -> 1\nC -> 2\nD -> 2\n\n"
-                                         "CON, ped famB\nA -> 1\nB -> 1\nC -> 2\nD -> 2\n\n");
+    EXPECT_EQ(read_file("CONDENSE.KEY"),
+              "earlier\nCON, ped famA\nA -> 1\nB -> 1\nC -> 2\nD -> 2\n\n"
+              "CON, ped famB\nA -> 1\nB -> 1\nC -> 2\nD -> 2\n\n");
 }
 
 TEST_F(PedigreeWriter, WithoutTheKeyCondensingStillRuns)

@@ -40,12 +40,8 @@ TEST_F(FromTarvik, ChainsSiblingsAcrossAParentsMarriages)
     };
     // F1 x W1: C1 (4), C3 (6); F1 x W2: C2 (5).
     const std::vector<row> rows = {
-        {"7F1", 4, 0, 0, 0},
-        {"7W1", 4, 0, 0, 0},
-        {"7W2", 5, 0, 0, 0},
-        {"7C1", 0, 6, 6, 0},
-        {"7C2", 0, 0, 0, 0},
-        {"7C3", 0, 5, 0, 1},
+        {"7F1", 4, 0, 0, 0}, {"7W1", 4, 0, 0, 0}, {"7W2", 5, 0, 0, 0},
+        {"7C1", 0, 6, 6, 0}, {"7C2", 0, 0, 0, 0}, {"7C3", 0, 5, 0, 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);

@@ -25,7 +25,11 @@ TEST_F(Linking, ReportsAsEachFixtureRequires)
         {"half_siblings.txt", 1, 0, true, "", {"7F1", "7W1", "7W2", "7C1", "7C2", "7C3"}},
         {"case_insensitive.txt", 1, 0, true, "", {"abF1", "abM1", "ABc"}},
         {"added_father.txt", 0, 2, true, "Adding 12P, father of 12C\n", {"12C", "12M", "12X", "12P"}},
-        {"added_parents.txt", 0, 2, true, "Adding 57, father of 51\nAdding 58, mother of 51\n",
+        {"added_parents.txt",
+         0,
+         2,
+         true,
+         "Adding 57, father of 51\nAdding 58, mother of 51\n",
          {"51", "57", "58"}},
         {"one_parent.txt", 0, 2, false, "3C has only one parent", {"3M", "3C", "3D"}},
         {"female_father.txt", 0, 1, false, "\n4C has a non-male father\n", {"4F", "4M", "4C", "4D"}},
@@ -104,7 +108,7 @@ TEST_F(Linking, RelinkingGivesWhatAFreshPedigreeGives)
     named(*p, "4F")->sex = 'M';
     reporter.clear_last_code();
     messages().clear();
-    EXPECT_EQ(p->do_pointers(), 0);  // 4D's parents are added
+    EXPECT_EQ(p->do_pointers(), 0); // 4D's parents are added
     EXPECT_TRUE(p->linked());
     EXPECT_EQ(named(*p, "4F")->marriage_count(), 1);
     EXPECT_EQ(named(*p, "4M")->marriage_count(), 1);

@@ -95,7 +95,10 @@ TEST_F(LoopBreaking, ChoosesTheProbandWhenTheRecordsNameNone)
         // The child's mother has no parents: the climb ends at the father.
         {"auto_proband.txt", 1, {"1", " ", "0"}, {"0", " ", "0"}, ""},
         {"auto_proband_status2.txt", 1, {"1", "0", "0", "2"}, {"2", "0", "0"}, ""},
-        {"auto_proband_in_loop.txt", 0, {"3", "0", "0"}, {"3", "0", "0"},
+        {"auto_proband_in_loop.txt",
+         0,
+         {"3", "0", "0"},
+         {"3", "0", "0"},
          "Automatically selected proband is in a loop"},
     };
     for (const auto& r : rows) {

@@ -160,7 +160,8 @@ TEST(PedLine, AgreesWithTheReferenceOnATableOfLines)
 // at all, a sex character, and phenotypes of every spacing.
 std::string random_line(std::mt19937& random)
 {
-    const std::vector<std::string> numbers = {"1", "0", "-5", "12", "1000", "+7", "2147483648", "-2147483649", "x", ""};
+    const std::vector<std::string> numbers = {"1",  "0",          "-5",          "12", "1000",
+                                              "+7", "2147483648", "-2147483649", "x",  ""};
     const std::vector<std::string> gaps = {" ", "  ", "\t", " \t ", "", " \n "};
     const std::string phenotype_characters = "12ab  \t\t\r\v\f";
     auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
@@ -196,7 +197,8 @@ TEST(PedLine, AgreesWithTheReferenceOnRandomLines)
 
 TEST(PedLine, IdentifiersFormatAsZeroPaddedDecimalPairs)
 {
-    const int32_t values[] = {0, 1, 5, 12, 99, 100, 999, 1000, 123456, -1, -5, -12, -99, -100, INT32_MAX, INT32_MIN};
+    const int32_t values[] = {0,      1,  5,  12,  99,  100,  999,       1000,
+                              123456, -1, -5, -12, -99, -100, INT32_MAX, INT32_MIN};
     for (int32_t pedigree : values) {
         for (int32_t number : values) {
             identifier id;
@@ -229,7 +231,8 @@ TEST(PedLine, SplitsPhenotypesAtTwoOrMoreBlanks)
         std::array<std::string_view, 4> slots;
         int16_t count = -1;
         EXPECT_TRUE(split_phenotypes(text, slots, count));
-        EXPECT_EQ(std::vector<std::string>(slots.begin(), slots.begin() + count), r.phenotypes) << "[" << r.text << "]";
+        EXPECT_EQ(std::vector<std::string>(slots.begin(), slots.begin() + count), r.phenotypes)
+            << "[" << r.text << "]";
     }
 }
 

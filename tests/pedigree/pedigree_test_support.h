@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace pedigree_test {
 
@@ -36,10 +36,7 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::string write_file(const std::string& name, const std::string& bytes) const
     {

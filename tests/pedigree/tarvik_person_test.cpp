@@ -74,7 +74,8 @@ TEST_F(TarvikPerson, ReadsMarkerEntriesFromColumn77)
         SCOPED_TRACE("[" + r.markers + "]");
         tarvik_person p = read(fixed("1", "1", "0", "M", "", "") + r.markers + "\n");
         for (std::size_t i = 0; i < tarvik_person::max_markers; ++i) {
-            std::pair<std::string, std::string> want = i < r.entries.size() ? r.entries[i] : std::pair<std::string, std::string>{};
+            std::pair<std::string, std::string> want =
+                i < r.entries.size() ? r.entries[i] : std::pair<std::string, std::string>{};
             EXPECT_EQ(p.markers[i].marker_name, want.first) << i;
             EXPECT_EQ(p.markers[i].marker_phenotype, want.second) << i;
         }

@@ -42,8 +42,7 @@ TEST(BinaryCode, ThirdAlleleAndAllelesBeyondZAreRefused)
     EXPECT_EQ(high.status, outcome::allele_too_high);
     EXPECT_EQ(high.allele, 36);
     // A third "1" is found first even when it stands beyond "z".
-    EXPECT_EQ(convert_binary_code("11" + std::string(40, '0') + "1").status,
-              outcome::too_many_alleles);
+    EXPECT_EQ(convert_binary_code("11" + std::string(40, '0') + "1").status, outcome::too_many_alleles);
 }
 
 } // namespace

@@ -50,7 +50,12 @@ TEST(BlockReader, EndsAfterTheLastLineEndBeforeEachMultipleOfTheSize)
         {"abc\r\nd", 4, {"abc\r\n", "d"}},
         {"ab\r", 3, {"ab\r"}},
         // A byte-order mark at the start is dropped, and only there.
-        {"\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b\n", 100, {"a\n\xEF\xBB\xBF" "b\n"}},
+        {"\xEF\xBB\xBF"
+         "a\n\xEF\xBB\xBF"
+         "b\n",
+         100,
+         {"a\n\xEF\xBB\xBF"
+          "b\n"}},
         {"\xEF\xBB\xBF", 2, {}},
         {"\xEF\xBB", 100, {"\xEF\xBB"}},
     };

@@ -17,10 +17,7 @@ std::string captured;
 class ConversionSwitches : public ::testing::Test {
 protected:
     test_reports::reporting reports_{test_reports::append_to<&captured>};
-    void SetUp() override
-    {
-        captured.clear();
-    }
+    void SetUp() override { captured.clear(); }
 };
 
 TEST_F(ConversionSwitches, LayoutAndBinaryLoci)

@@ -12,8 +12,8 @@
 #include "dbase/dbf_record.h"
 #include "dbase/dbf_table.h"
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     std::string bytes(const std::string& name) const
     {
@@ -115,7 +112,8 @@ TEST_F(Convert, FailureWithTheReporterReturningLeavesTheTableAsItWas)
         reporter.clear_last_code();
         ASSERT_EQ(convert(path("fam.ped"), path("out"), layout_ped, no_flags, creation), 0);
         EXPECT_EQ(bytes("out.DBF"), before);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 3)
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+                  3)
             << "no temporary table is left";
     }
 }

@@ -41,9 +41,9 @@ TEST(ParallelSettings, ThreadsFromTheEnvironmentOrTheProcessors)
         int threads;
     };
     // What is not a whole number from 1 to 64 is passed over.
-    const example examples[] = {{"1", 1}, {"3", 3}, {"16", 16}, {"64", 64}, {"0", by_default},
-                                {"65", by_default}, {"-2", by_default}, {"4x", by_default},
-                                {"", by_default}, {" 4", by_default}};
+    const example examples[] = {{"1", 1},          {"3", 3},           {"16", 16},         {"64", 64},
+                                {"0", by_default}, {"65", by_default}, {"-2", by_default}, {"4x", by_default},
+                                {"", by_default},  {" 4", by_default}};
     for (const example& e : examples) {
         scoped_environment threads("PEDTABLE_THREADS", e.value);
         EXPECT_EQ(parallel_settings::from_environment().threads, e.threads) << '"' << e.value << '"';

@@ -72,7 +72,7 @@ TEST_F(Choose, TypedNameIsLookedUpWithTheArraysOwnFind)
         const char* line;
         int32_t index;
     } cases[] = {
-        {"hla", 2},            // letter case ignored
+        {"hla", 2},             // letter case ignored
         {"  TF   trailing", 3}, // the first blank-delimited word counts
         {"2", 1},               // the override of find applies
         {"\tapob\t", 1},

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/error_reporter.h"
-#include "tests/reporter_capture.h"
 #include "support/file_handle.h"
+#include "tests/reporter_capture.h"
 
 namespace {
 
@@ -98,7 +98,11 @@ TEST_F(DcArray, FindIgnoresCaseUnlessCaseSensitive)
 
 TEST_F(DcArray, RemoveAndReorder)
 {
-    struct { const char* op; int32_t i; const char* after; } cases[] = {
+    struct {
+        const char* op;
+        int32_t i;
+        const char* after;
+    } cases[] = {
         {"remove", 0, "BC"}, {"front", 2, "CAB"}, {"back", 0, "BCA"}, {"front", 0, "ABC"}, {"back", 2, "ABC"},
     };
     for (const auto& c : cases) {

@@ -23,7 +23,9 @@ void capture(const char* format, va_list args)
     captured += buffer;
 }
 
-void other_capture(const char*, va_list) {}
+void other_capture(const char*, va_list)
+{
+}
 
 class ErrorReporter : public ::testing::Test {
 protected:

@@ -22,10 +22,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("fh-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& name, const std::string& bytes)
     {
         auto path = (dir / name).string();

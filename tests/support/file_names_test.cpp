@@ -5,7 +5,11 @@
 
 TEST(FileNames, CutAtFirstStopOfTheLastComponent)
 {
-    struct { const char* path; const char* base; const char* extension; } cases[] = {
+    struct {
+        const char* path;
+        const char* base;
+        const char* extension;
+    } cases[] = {
         {"fam", "fam", ""},
         {"fam.ped", "fam", ".ped"},
         {"fam.ped.old", "fam", ".ped.old"},
@@ -24,9 +28,19 @@ TEST(FileNames, CutAtFirstStopOfTheLastComponent)
 
 TEST(Numbers, DecimalValueReadsLikeAtoiWithoutWrapping)
 {
-    struct { const char* text; int32_t value; } cases[] = {
-        {"12", 12}, {"  12abc", 12}, {"-5", -5}, {"+7", 7}, {"", 0}, {"x1", 0},
-        {" ", 0}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+    struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"12", 12},
+        {"  12abc", 12},
+        {"-5", -5},
+        {"+7", 7},
+        {"", 0},
+        {"x1", 0},
+        {" ", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decimal_value(c.text), c.value) << c.text;

@@ -26,7 +26,9 @@ TEST(HashedDcArray, BucketIsTheShiftXorOfSignedBytes)
     EXPECT_EQ(hashed_dcarray::bucket_of("AB"), (('A' << 1) ^ 'B') & 255);
     // A byte above 127 is negative and sets the high bits.
     EXPECT_EQ(hashed_dcarray::bucket_of("\xff"), 0xffff & 255);
-    EXPECT_EQ(hashed_dcarray::bucket_of("\x80" "A"), ((0xff80 << 1) ^ 'A') & 255);
+    EXPECT_EQ(hashed_dcarray::bucket_of("\x80"
+                                        "A"),
+              ((0xff80 << 1) ^ 'A') & 255);
 }
 
 TEST(HashedDcArray, FindsByUpperCaseKey)

@@ -53,10 +53,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("hasher-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& bytes)
     {
         auto path = (dir / "items.txt").string();
@@ -80,7 +77,9 @@ TEST_F(Hasher, BucketIsTheShiftXorOfSignedBytesInTenBits)
     EXPECT_EQ(hasher::bucket_of(""), 0);
     EXPECT_EQ(hasher::bucket_of("AB"), (('A' << 1) ^ 'B') & 1023);
     EXPECT_EQ(hasher::bucket_of("\xff"), 1023);
-    EXPECT_EQ(hasher::bucket_of("\x80" "A"), ((0xff80 << 1) ^ 'A') & 1023);
+    EXPECT_EQ(hasher::bucket_of("\x80"
+                                "A"),
+              ((0xff80 << 1) ^ 'A') & 1023);
     EXPECT_EQ(hasher::bucket_of("AG"), hasher::bucket_of("BA"));
 }
 
@@ -212,4 +211,4 @@ TEST_F(Hasher, StreamThatCannotSeekIsReportedAndFindsNothing)
     EXPECT_EQ(captured, "Cannot seek in file pipe\n");
 }
 
-}  // namespace
+} // namespace

@@ -72,7 +72,9 @@ TEST(LineReader, GivesTheLinesOfReadLineAtEveryBlockSize)
         "a\rb\rc",
         "\r\r\n\r",
         long_line + "\r" + long_line + "\r\r\n",
-        "\xEF\xBB\xBF" "1 1\n\xEF\xBB\xBF" "2\n",
+        "\xEF\xBB\xBF"
+        "1 1\n\xEF\xBB\xBF"
+        "2\n",
         "\xEF\xBB\xBF",
         "\xEF\xBB\xBF\r",
         "\xEF\xBB",

@@ -32,9 +32,8 @@ TEST(VisibleText, ControlAndHighBytesShowAsMarkedCells)
         unsigned char in;
         char shown;
         bool marked;
-    } cases[] = {{'A', 'A', false}, {' ', ' ', false}, {'~', '~', false}, {0x1B, '[', true},
-                 {0x00, '@', true}, {0x07, 'G', true},  {0x7F, '?', true},  {0x9B, '.', true},
-                 {0xFF, '.', true}};
+    } cases[] = {{'A', 'A', false}, {' ', ' ', false}, {'~', '~', false}, {0x1B, '[', true}, {0x00, '@', true},
+                 {0x07, 'G', true}, {0x7F, '?', true}, {0x9B, '.', true}, {0xFF, '.', true}};
     for (const auto& c : cases) {
         visible_cell cell = visible_byte(c.in);
         EXPECT_EQ(cell.shown, c.shown) << int(c.in);
