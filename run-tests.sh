@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs the whole test suite
+# Checks the sources' format, builds everything with warnings as errors and
+# runs the whole test suite
 # twice: once as built for use (in build/), once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-sanitize/); then pedtable's threaded
 # conversion under ThreadSanitizer (in build-tsan/). Benchmarks are built, not
@@ -18,6 +19,8 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$jobs")
 }
 
+echo "== the sources match .clang-format"
+tests/check-format.sh
 echo "== build and test"
 run_suite build -DLINKAGE_TESTS=ON -DLINKAGE_BENCHMARKS=ON
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
