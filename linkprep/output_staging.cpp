@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,13 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/ending_signals.h"
 #include "support/error_reporter.h"
+#include "support/file_lock.h"
 #include "support/file_names.h"
 
 namespace {
 
 const char folder_prefix[] = ".linkprep-unfinished-";
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The folder that a signal must remove: its parent open, and its name.
 // Set while one exists; read only by the handler.
@@ -59,50 +59,17 @@ void on_signal(int number)
     _exit(128 + number);
 }
 
-void set_handlers(void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int s : cleanup_signals)
-        sigaction(s, &action, nullptr);
-}
-
-sigset_t cleanup_set()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : cleanup_signals)
-        sigaddset(&set, s);
-    return set;
-}
-
-// Holds the signals off for a scope: a rename set is never cut in two.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t set = cleanup_set();
-        sigprocmask(SIG_BLOCK, &set, &saved_);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t saved_;
-};
-
 // An exclusive lock on the directory of the outputs, waited for.
 class directory_lock {
 public:
     explicit directory_lock(const std::string& directory)
     {
         fd_ = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        if (fd_ >= 0) {
+            if (const int error = lock_exclusively(fd_, lock_wait::wait)) {
                 close(fd_);
                 fd_ = -1;
+                errno = error;
             }
         }
         if (fd_ < 0)
@@ -140,7 +107,7 @@ output_staging::output_staging(const std::string& base)
     std::string pattern = parent + "/" + folder_prefix + "XXXXXX";
     // The handlers are in place before the folder exists, so no signal
     // can leave it behind.
-    set_handlers(on_signal);
+    catch_ending_signals(on_signal);
     signals_held held;
     if (mkdtemp(pattern.data()) == nullptr) {
         reporter.report(report_code::file_error, "Could not create a work folder in %s: %s\n", parent.c_str(),

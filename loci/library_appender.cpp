@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "loci/locus.h"
+#include "support/ending_signals.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_lock.h"
@@ -52,24 +53,6 @@ std::string entry_text(locus& entry, const char* library_name)
     std::free(data);
     return written;
 }
-
-// Holds off every signal that can be held, so that none ends the run
-// inside a write.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &before_);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t before_;
-};
 
 } // namespace
 
@@ -164,7 +147,7 @@ bool library_appender::write_at_end(const std::string& text)
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ssize_t written = 0;
     {
-        signals_held held;
+        signals_held held(signals_held::which::all);
         written = ::write(fd, text.data(), text.size());
     }
     if (written == static_cast<ssize_t>(text.size()))

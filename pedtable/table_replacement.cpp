@@ -1,11 +1,13 @@
 #include "pedtable/table_replacement.h"
 
+#include "support/ending_signals.h"
+#include "support/file_lock.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,42 +37,6 @@ extern "C" void remove_unfinished_and_exit(int signal_number)
     ::_exit(128 + signal_number);
 }
 
-constexpr std::array<int, 3> ending_signals{SIGINT, SIGTERM, SIGHUP};
-
-// Holds the ending signals off while the leftovers change.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : ending_signals)
-            sigaddset(&set, s);
-        sigprocmask(SIG_BLOCK, &set, &before_);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t before_;
-};
-
-void catch_ending_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = remove_unfinished_and_exit;
-    sigemptyset(&action.sa_mask);
-    for (int s : ending_signals)
-        sigaddset(&action.sa_mask, s);
-    for (int s : ending_signals) {
-        struct sigaction old {};
-        // A signal that the caller ignores stays ignored (nohup).
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(s, &action, nullptr);
-    }
-}
-
 bool same_file(int fd, const std::string& name)
 {
     struct stat open_file {};
@@ -97,7 +63,7 @@ table_replacement::~table_replacement()
 
 table_replacement::status table_replacement::open(const std::string& name)
 {
-    catch_ending_signals();
+    catch_ending_signals(remove_unfinished_and_exit);
     // A link is followed: the table it names is replaced, not the link.
     std::array<char, 4096> resolved{};
     struct stat link {};
@@ -118,8 +84,7 @@ table_replacement::status table_replacement::open(const std::string& name)
             fd_ = ::open(name_.c_str(), O_RDWR | O_CLOEXEC);
         if (fd_ < 0)
             return status::cannot_open;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
+        if (const int error = lock_exclusively(fd_, lock_wait::refuse)) {
             ::close(fd_);
             fd_ = -1;
             // A file this run created but another locked first is that run's now.
