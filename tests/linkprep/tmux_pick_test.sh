@@ -11,17 +11,7 @@ linkprep=$1
 examples=$2
 limit=${LINKPREP_TMUX_TIMEOUT:-30}
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
-
-dir=$(mktemp -d)
-sock="linkprep-test-$$-$RANDOM"
-cleanup() {
-    tmux -L "$sock" kill-server >/dev/null 2>&1
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-
-t() { tmux -L "$sock" "$@"; }
+. "$(dirname "$0")/../tmux_session.sh" linkprep
 pane() { t capture-pane -p -t pick 2>/dev/null; }
 fail() {
     echo "FAIL: $*"

@@ -12,17 +12,7 @@ pedtable=$1
 limit=${CONSOLE_TMUX_TIMEOUT:-30}
 prompt="Press any key to continue"
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
-
-dir=$(mktemp -d)
-sock="console-wait-test-$$-$RANDOM"
-cleanup() {
-    tmux -L "$sock" kill-server >/dev/null 2>&1
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-
-t() { tmux -L "$sock" "$@"; }
+. "$(dirname "$0")/../tmux_session.sh" console-wait
 pane() { t capture-pane -p -t "$1" 2>/dev/null; }
 fail() {
     echo "FAIL: $*"

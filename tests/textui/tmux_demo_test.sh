@@ -10,17 +10,7 @@ demo=$1
 layout=$2
 limit=${TEXTUI_TMUX_TIMEOUT:-30}
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed: skipped"; exit 77; }
-
-dir=$(mktemp -d)
-sock="textui-test-$$-$RANDOM"
-cleanup() {
-    tmux -L "$sock" kill-server >/dev/null 2>&1
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-
-t() { tmux -L "$sock" "$@"; }
+. "$(dirname "$0")/../tmux_session.sh" textui
 pane() { t capture-pane -p -t demo 2>/dev/null; }
 fail() {
     echo "FAIL: $*"
