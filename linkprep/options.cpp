@@ -5,12 +5,24 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "hetlod/plot/lod_plot.h"
 #include "support/file_names.h"
 
 namespace {
+
+// A whole decimal number from low to high, and nothing else; none otherwise.
+std::optional<long> whole_number(const char* text, long low, long high)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
 
 const char usage[] =
     "Usage: linkprep [options] RECORDS [LOCUS...]\n"
@@ -294,13 +306,11 @@ parse_result parse_options(int argc, char** argv)
             o.program_dir = optarg;
             break;
         case linkmap_option: {
-            char* end = nullptr;
-            errno = 0;
-            long n = std::strtol(optarg, &end, 10);
-            if (*optarg == '\0' || *end != '\0' || errno != 0 || n < 0 || n > 32767)
+            const std::optional<long> n = whole_number(optarg, 0, 32767);
+            if (!n)
                 return bad(std::string("--linkmap-option needs a whole number from 0 to 32767, not '") + optarg +
                            "'");
-            o.linkmap_option = static_cast<int16_t>(n);
+            o.linkmap_option = static_cast<int16_t>(*n);
             break;
         }
         case no_key:
@@ -321,12 +331,10 @@ parse_result parse_options(int argc, char** argv)
             break;
         }
         case jobs: {
-            char* end = nullptr;
-            errno = 0;
-            long n = std::strtol(optarg, &end, 10);
-            if (*optarg == '\0' || *end != '\0' || errno != 0 || n < 1 || n > 1024)
+            const std::optional<long> n = whole_number(optarg, 1, 1024);
+            if (!n)
                 return bad(std::string("--jobs needs a whole number from 1 to 1024, not '") + optarg + "'");
-            o.jobs = static_cast<int>(n);
+            o.jobs = static_cast<int>(*n);
             break;
         }
         case plot:
