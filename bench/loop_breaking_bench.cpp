@@ -63,20 +63,15 @@ void loops_of_all_breakers(benchmark::State& state, bool rejoin)
     }
     state.SetItemsProcessed(state.iterations() * 3 * trios);
 }
-BENCHMARK_CAPTURE(loops_of_all_breakers, break, false)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(loops_of_all_breakers, rejoin, true)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond);
+// Doubling the trios doubles the time when breaking and rejoining are linear.
+void trio_counts(benchmark::internal::Benchmark* b)
+{
+    for (int trios : {1000, 2000, 4000, 8000, 16000})
+        b->Arg(trios);
+}
+
+BENCHMARK_CAPTURE(loops_of_all_breakers, break, false)->Apply(trio_counts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loops_of_all_breakers, rejoin, true)->Apply(trio_counts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
