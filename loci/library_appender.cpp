@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "loci/locus.h"
+#include "support/ascii.h"
 #include "support/ending_signals.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
@@ -19,22 +20,6 @@
 #include "support/reporter_scope.h"
 
 namespace {
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view first_word(std::string_view line)
-{
-    std::size_t start = 0;
-    while (start < line.size() && is_blank(line[start]))
-        ++start;
-    std::size_t end = start;
-    while (end < line.size() && !is_blank(line[end]))
-        ++end;
-    return line.substr(start, end - start);
-}
 
 // The entry as the locus writes it.
 std::string entry_text(locus& entry, const char* library_name)
@@ -103,14 +88,14 @@ bool library_appender::find_end_line()
         const int64_t at = ftello(library_.stream());
         if (!library_.read_line(line))
             return !library_.read_failed();
-        if (first_word(line) == "END") {
+        if (first_word_of(line) == "END") {
             end_at_ = at;
             break;
         }
     }
     const int64_t end_line = library_.lines_read();
     while (library_.read_line(line)) {
-        if (!first_word(line).empty())
+        if (!first_word_of(line).empty())
             return reporter
                 .fail(report_code::bad_input,
                       "%s:%lld: this END line ends the library, and the text after it is never read, "

@@ -24,17 +24,6 @@ bool take_columns(std::string_view line, std::size_t& at, std::size_t width, std
     return true;
 }
 
-std::string_view first_word_of(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && is_white_space(text[i]))
-        ++i;
-    std::size_t j = i;
-    while (j < text.size() && !is_white_space(text[j]))
-        ++j;
-    return text.substr(i, j - i);
-}
-
 std::string first_word(std::string_view text)
 {
     return std::string(first_word_of(text));

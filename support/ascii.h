@@ -21,6 +21,19 @@ inline bool is_white_space(char c)
     return ascii_white_bytes[static_cast<unsigned char>(c)];
 }
 
+// The first word of a text: its first run of bytes that are not white
+// space, or an empty view.
+inline std::string_view first_word_of(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && is_white_space(text[i]))
+        ++i;
+    std::size_t j = i;
+    while (j < text.size() && !is_white_space(text[j]))
+        ++j;
+    return text.substr(i, j - i);
+}
+
 // a to z become A to Z; every other byte stays.
 inline char ascii_upper(char c)
 {
