@@ -1,5 +1,6 @@
 #include "hetlod/batch_mode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "hetlod/analysis.h"
 #include "hetlod/lod_table_reader.h"
 #include "hetlod/plot/lod_plot.h"
+#include "hetlod/plot/scan_of_runs.h"
+#include "hetlod/plot/scan_plot.h"
 #include "hetlod/staged_file.h"
 #include "hetlod/support_region.h"
 
@@ -65,6 +68,8 @@ bool outputs_are_apart(const batch_options& options, std::size_t run_count, std:
     if (!options.plot.empty())
         for (const std::string& page : plot_files(options.plot, run_count))
             outputs.emplace_back("plot", page);
+    if (!options.scan_plot.empty())
+        outputs.emplace_back("scan plot", options.scan_plot);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const std::filesystem::path out = identity(outputs[i].second);
         for (const std::string& table : options.tables) {
@@ -101,7 +106,7 @@ std::string number(double value)
     return text;
 }
 
-std::string tsv_header(bool support)
+std::string tsv_header(bool support, bool map)
 {
     std::string line =
         "run\tloci\tfamilies\talpha\ttheta\thlod\tlod\tlod_theta"
@@ -111,6 +116,8 @@ std::string tsv_header(bool support)
         line +=
             "\tsupport_alpha_low\tsupport_alpha_high\tsupport_theta_low"
             "\tsupport_theta_high\tsupport_at_edge\tmaximum_at_edge";
+    if (map)
+        line += "\tchromosome\tposition";
     return line + "\n";
 }
 
@@ -137,8 +144,19 @@ std::string maximum_edges(const support_region& region)
     return region.maximum_at_theta_edge ? "theta" : "none";
 }
 
+// Where the run lies: its chromosome, and the position of its maximum
+// (a two-point run's marker has one position; none for no linkage).
+std::string map_cells(const run_lods& run, const analysis_result& r)
+{
+    const std::size_t at = static_cast<std::size_t>(r.h2_index);
+    std::string position;
+    if (!run.position.empty() && (at < run.position.size() || !moves_along_map(run)))
+        position = number(run.position[std::min(at, run.position.size() - 1)]);
+    return "\t" + cell(run.chromosome) + "\t" + position;
+}
+
 std::string tsv_row(const run_lods& run, const test_data& data, const analysis_result& r,
-                    const support_region* region)
+                    const support_region* region, bool map)
 {
     std::string line = cell(run.name) + "\t" + cell(run.loci) + "\t" + std::to_string(data.family_count) + "\t" +
                        number(r.h2_alpha) + "\t" + number(data.theta[r.h2_index]) + "\t" + number(r.h2_lod) +
@@ -149,12 +167,15 @@ std::string tsv_row(const run_lods& run, const test_data& data, const analysis_r
         line += "\t" + number(region->alpha_low.value) + "\t" + number(region->alpha_high.value) + "\t" +
                 number(region->theta_low.value) + "\t" + number(region->theta_high.value) + "\t" + edges(*region) +
                 "\t" + maximum_edges(*region);
+    if (map)
+        line += map_cells(run, r);
     return line + "\n";
 }
 
-// The report and the table of results of every run, as texts.
+// The report and the table of results of every run, as texts, and the
+// pages of the plots when `pages` is given.
 void analyse_runs(const std::vector<run_lods>& runs, const batch_options& options, std::string& report,
-                  std::string& tsv)
+                  std::string& tsv, std::vector<run_page>* pages)
 {
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -162,7 +183,9 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
     if (out == nullptr)
         throw std::bad_alloc();
     std::fputs("\n  HOMOGENEITY TESTS\n", out);
-    tsv = tsv_header(options.support.has_value());
+    const bool map = std::any_of(runs.begin(), runs.end(),
+                                 [](const run_lods& r) { return !r.chromosome.empty() || !r.position.empty(); });
+    tsv = tsv_header(options.support.has_value(), map);
     for (const run_lods& run : runs) {
         std::fprintf(out, "\n Run: %s\n", run_title(run).c_str());
         test_data data = test_of(run, options.lod_tables);
@@ -172,7 +195,9 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
             region = find_support(data, result, *options.support);
             write_support(out, *region);
         }
-        tsv += tsv_row(run, data, result, region ? &*region : nullptr);
+        tsv += tsv_row(run, data, result, region ? &*region : nullptr, map);
+        if (pages != nullptr)
+            pages->push_back(page_of(run, result));
     }
     const bool written = std::fclose(out) == 0;
     report.assign(buffer, size);
@@ -222,7 +247,12 @@ int run_batch(const batch_options& options)
         return fail(error);
 
     std::string report, tsv;
-    analyse_runs(runs, options, report, tsv);
+    std::vector<run_page> pages;
+    const bool drawn = !options.plot.empty() || !options.scan_plot.empty();
+    analyse_runs(runs, options, report, tsv, drawn ? &pages : nullptr);
+    std::optional<scan_figure> scan;
+    if (!options.scan_plot.empty() && !(scan = scan_of(runs, pages, error)))
+        return fail(error);
 
     std::vector<staged_text> staged;
     if ((!options.report.empty() && !write_staged(options.report, report, staged, error)) ||
@@ -230,16 +260,24 @@ int run_batch(const batch_options& options)
         remove_staged(staged);
         return fail(error);
     }
-    if (!options.plot.empty()) {
-        plot_options plot;
-        plot.width = options.plot_width;
-        plot.height = options.plot_height;
-        plot.alpha_step = options.alpha_step;
-        plot.support = options.support;
-        const plot_outcome drawn = plot_runs(runs, options.plot, plot);
-        if (!drawn.ok) {
+    plot_options plot;
+    plot.width = options.plot_width;
+    plot.height = options.plot_height;
+    plot.alpha_step = options.alpha_step;
+    plot.support = options.support;
+    if (scan) {
+        scan->title = "Scan: " + options.tables.front() + (options.tables.size() > 1 ? " and more" : "");
+        const plot_outcome done = plot_scan(*scan, options.scan_plot, plot);
+        if (!done.ok) {
             remove_staged(staged);
-            return fail(drawn.message);
+            return fail(done.message);
+        }
+    }
+    if (!options.plot.empty()) {
+        const plot_outcome done = plot_pages(pages, options.plot, plot);
+        if (!done.ok) {
+            remove_staged(staged);
+            return fail(done.message);
         }
     }
     for (const staged_text& s : staged) {

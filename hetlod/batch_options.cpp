@@ -18,6 +18,7 @@ enum option_code : int {
     plot_option,
     plot_size_option,
     tables_option,
+    scan_plot_option,
     help_option,
     version_option,
 };
@@ -30,6 +31,7 @@ const option long_options[] = {
     {"plot", required_argument, nullptr, plot_option},
     {"plot-size", required_argument, nullptr, plot_size_option},
     {"tables", no_argument, nullptr, tables_option},
+    {"scan-plot", required_argument, nullptr, scan_plot_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
@@ -93,6 +95,13 @@ command parse_command(int argc, char** argv)
             (code == report_option ? o.report : code == tsv_option ? o.tsv : o.plot) = value;
             if (code == plot_option && !plot_format_of(value))
                 return failed("the plot file " + value + " must end in .svg, .png or .pdf");
+            break;
+        case scan_plot_option:
+            if (value.empty())
+                return failed("--scan-plot needs a file name");
+            if (!plot_format_of(value))
+                return failed("the scan plot file " + value + " must end in .svg, .png or .pdf");
+            o.scan_plot = value;
             break;
         case support_option: {
             const std::optional<double> d = real_of(optarg);

@@ -13,6 +13,7 @@ struct batch_options {
     std::string report; // empty: standard output
     std::string tsv;
     std::string plot;
+    std::string scan_plot;
     std::optional<double> support;
     double alpha_step = default_alpha_step;
     bool lod_tables = false;

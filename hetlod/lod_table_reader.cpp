@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::string_view tidy_columns[] = {"run", "loci", "family", "pedigree", "theta", "lod"};
 constexpr std::size_t tidy_width = std::size(tidy_columns);
+// The map columns that may follow the six, in either order.
+constexpr std::string_view chromosome_column = "chromosome";
+constexpr std::string_view position_column = "position";
+constexpr std::size_t absent = std::string_view::npos;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 bool is_blank(char c)
@@ -135,12 +139,15 @@ private:
     bool tidy_row(std::string_view line);
     bool wide_row(std::string_view line);
     bool end_tidy_family();
+    bool tidy_map(const std::vector<std::string_view>& fields, run_lods& run, bool first_row, bool first_family);
 
     std::string source_;
     std::vector<run_lods>& runs_;
     long line_ = 0;
     std::string message_;
     bool tidy_ = false;
+    std::size_t width_ = tidy_width; // the tidy header's columns
+    std::size_t chromosome_at_ = absent, position_at_ = absent;
     std::size_t first_run_ = 0; // the runs of this table start here
 
     // Wide table: the family names seen.
@@ -187,9 +194,17 @@ bool table_parser::tidy_header(const std::vector<std::string_view>& fields)
                         "theta, lod, tab-separated; expected \"" +
                             std::string(tidy_columns[c]) + "\", found " + quoted(found));
     }
-    if (fields.size() > tidy_width)
-        return fail(tidy_width + 1,
-                    "the header of a tidy table has six columns, found " + quoted(fields[tidy_width]));
+    for (std::size_t c = tidy_width; c < fields.size(); ++c) {
+        const std::string_view found = trimmed(fields[c]);
+        std::size_t& at = found == chromosome_column ? chromosome_at_ : position_at_;
+        if ((found != chromosome_column && found != position_column) || at != absent)
+            return fail(c + 1,
+                        "after run, loci, family, pedigree, theta, lod a tidy table may have the "
+                        "columns chromosome and position, each once; found " +
+                            quoted(found));
+        at = c;
+    }
+    width_ = fields.size();
     tidy_ = true;
     first_run_ = runs_.size();
     return true;
@@ -253,10 +268,11 @@ bool table_parser::wide_row(std::string_view line)
 bool table_parser::tidy_row(std::string_view line)
 {
     const std::vector<std::string_view> fields = split_tabs(line);
-    if (fields.size() < tidy_width)
-        return fail(fields.size() + 1, "expected 6 tab-separated columns, found " + std::to_string(fields.size()));
-    if (fields.size() > tidy_width)
-        return fail(tidy_width + 1, "expected 6 tab-separated columns, found " + std::to_string(fields.size()));
+    const std::string expected = "expected " + std::to_string(width_) + " tab-separated columns, found ";
+    if (fields.size() < width_)
+        return fail(fields.size() + 1, expected + std::to_string(fields.size()));
+    if (fields.size() > width_)
+        return fail(width_ + 1, expected + std::to_string(fields.size()));
     const std::string_view name = trimmed(fields[0]);
     const std::string_view loci = trimmed(fields[1]);
     const std::string_view family = trimmed(fields[2]);
@@ -285,7 +301,11 @@ bool table_parser::tidy_row(std::string_view line)
                                     "must stand together");
         run_index_.emplace(std::string(name), runs_.size());
         run_families_.clear();
-        runs_.push_back({std::string(name), std::string(loci), {}, {}, {}});
+        run_lods& added = runs_.emplace_back();
+        added.name = name;
+        added.loci = loci;
+        // linkprep names a LINKMAP run's moving locus in brackets.
+        added.interval_fractions = loci.find('[') != std::string_view::npos;
     }
     run_lods& run = runs_.back();
     if (run.loci != loci)
@@ -307,6 +327,8 @@ bool table_parser::tidy_row(std::string_view line)
     family_line_ = line_;
     std::vector<double>& lods = run.lods.back();
     const std::size_t k = lods.size();
+    if (!tidy_map(fields, run, !same_run, run.lods.size() == 1))
+        return false;
     if (run.lods.size() == 1) {
         run.theta.push_back(*theta);
     } else if (k >= run.theta.size()) {
@@ -320,6 +342,48 @@ bool table_parser::tidy_row(std::string_view line)
                                 quoted(name) + "; every family needs the same points in the same order");
     }
     lods.push_back(*lod);
+    return true;
+}
+
+// The map columns of a row: one chromosome for the whole run, and at each
+// point the first family's position, or no position anywhere in the run.
+bool table_parser::tidy_map(const std::vector<std::string_view>& fields, run_lods& run, bool first_row,
+                            bool first_family)
+{
+    if (chromosome_at_ != absent) {
+        const std::string_view chromosome = trimmed(fields[chromosome_at_]);
+        if (first_row)
+            run.chromosome = chromosome;
+        else if (run.chromosome != chromosome)
+            return fail(chromosome_at_ + 1,
+                        "run " + quoted(run.name) + " is on chromosome " + quoted(run.chromosome) +
+                            " on its first row, found " + quoted(chromosome),
+                        chromosome_column);
+    }
+    if (position_at_ == absent)
+        return true;
+    const std::string_view cell = trimmed(fields[position_at_]);
+    const std::optional<double> position = cell.empty() ? std::nullopt : number_of(cell, false);
+    if (!cell.empty() && !position)
+        return fail(position_at_ + 1, "expected a map position in centimorgans, or nothing, found " + quoted(cell),
+                    position_column);
+    const std::size_t k = run.lods.back().size();
+    const bool mapped = first_row ? position.has_value() : !run.position.empty();
+    if (position.has_value() != mapped)
+        return fail(position_at_ + 1,
+                    "run " + quoted(run.name) + (mapped ? " has a" : " has no") +
+                        " map position on its first row; give every row of a run a position, or none",
+                    position_column);
+    if (!position)
+        return true;
+    if (first_family)
+        run.position.push_back(*position);
+    else if (k < run.position.size() && *position != run.position[k])
+        return fail(position_at_ + 1,
+                    "point " + std::to_string(k + 1) + " of family " + quoted(family_) + " is at " +
+                        shown(*position) + " cM, but at " + shown(run.position[k]) + " cM in the first family of run " +
+                        quoted(run.name),
+                    position_column);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reads the lod tables of batch mode, told apart by their header line:
 //   - the tidy table, with the header run, loci, family, pedigree, theta,
-//     lod (tab-separated) and one row per family per point per run;
+//     lod (tab-separated), optionally followed by chromosome and position
+//     (centimorgans), and one row per family per point per run;
 //   - the wide table of one run: a header of θ values (after an optional
 //     label), then one line per family of its name and its lods, separated
 //     by blanks or tabs.

@@ -38,6 +38,7 @@ const char help_text[] =
     "                        within a ln L difference D (3: about 95 %)\n"
     "      --alpha-step S    step of the alpha grid (default 0.05)\n"
     "      --plot FILE       draw one page per run; .svg, .png or .pdf\n"
+    "      --scan-plot FILE  draw the whole scan as one figure; .svg, .png or .pdf\n"
     "      --plot-size WxH   page size in pixels or points (default 1200x600)\n"
     "      --help            show this help and exit\n"
     "      --version         show the version and exit\n"

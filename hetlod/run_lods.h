@@ -16,6 +16,15 @@ struct run_lods {
     std::vector<double> theta;
     std::vector<std::string> families;
     std::vector<std::vector<double>> lods; // lods[f][i]: family f at theta[i]
+    // Where the run lies on the map, when its table says: the chromosome
+    // (any word) and each point's position in centimorgans. A two-point run
+    // has its marker's position at every point; a location-score run moves
+    // along the map. Empty when the table gives none.
+    std::string chromosome;
+    std::vector<double> position;
+    // The points are fractions within an interval of the map (a LINKMAP
+    // run), not recombination fractions.
+    bool interval_fractions = false;
 };
 
 // The run as a title line names it: "NAME" or "NAME (LOCI)".

@@ -1,44 +1,24 @@
 #pragma once
 // Plots of the runs of a lod table, one page per run, drawn with PLplot:
-// the lod curves against θ (the total under homogeneity, the HLOD
-// maximised over α, and each family's lod, faint), and the α × θ surface
-// of ln L, shaded, with its maximum marked. The analysis is hetlod's own.
+// the lod curves against the run's points (the total under homogeneity,
+// the HLOD maximised over α, and each family's lod, faint), and the α × θ
+// surface of ln L, shaded, with its maximum marked. The analysis is
+// hetlod's own.
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "hetlod/analysis.h"
+#include "hetlod/plot/plot_output.h"
+#include "hetlod/plot/run_page.h"
 #include "hetlod/run_lods.h"
 
-struct plot_options {
-    int width = 1200; // pixels for PNG, points for SVG and PDF
-    int height = 600;
-    double alpha_step = default_alpha_step;
-    // When set, the surface also shows the border of the support region at
-    // this ln L difference.
-    std::optional<double> support;
-};
-
-enum class plot_format { svg, png, pdf };
-
-// The format that the file name's extension picks (.svg, .png or .pdf, in
-// any letter case), or nothing.
-std::optional<plot_format> plot_format_of(const std::string& path);
-
-// The files that plot_runs writes for `run_count` pages: `path` itself,
-// unless the format holds one page per file (SVG and PNG) and there are
-// several runs; page k then goes to STEM-k.EXT, k padded to one width.
-std::vector<std::string> plot_files(const std::string& path, std::size_t run_count);
-
-struct plot_outcome {
-    bool ok = false;
-    std::string message; // why the plot failed, for a message that names it
-    std::vector<std::string> files;
-};
-
-// Draws one page per run into the files that plot_files names. The pages
-// are drawn into temporary files beside them and take their names only
-// when every page is drawn, so a failure leaves older files as they were.
+// Draws one page per run into the files that plot_files names, analysing
+// each run first. The pages are drawn into temporary files beside them and
+// take their names only when every page is drawn, so a failure leaves older
+// files as they were.
 plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path,
                        const plot_options& options = {});
+
+// The same from pages already taken from the analyses.
+plot_outcome plot_pages(const std::vector<run_page>& pages, const std::string& path,
+                        const plot_options& options = {});
