@@ -103,7 +103,7 @@ void draw_lod_panel(plstream& pls, const run_page& page)
     pls.col0(black);
     pls.width(1.0);
     pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
-    pls.lab(page.x_label.c_str(), "lod", ("Lod scores against " + page.x_label).c_str());
+    pls.lab(page.x_label.c_str(), "lod", page.lod_title.c_str());
     const double far = 10 * (top - bottom);
     pls.col0(family);
     for (const std::vector<double>& f : page.families)
@@ -231,10 +231,10 @@ void draw_surface_panel(plstream& pls, const run_page& page, const plot_options&
     pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
     char title[160];
     if (page.linked)
-        std::snprintf(title, sizeof title, "ln L(α, %s); maximum at α %.2f, %s %.4g", page.x_label.c_str(),
-                      page.alpha_hat, page.x_label.c_str(), page.x_hat);
+        std::snprintf(title, sizeof title, "ln L(α, %s); maximum at α %.2f, %s %.4g", page.x_symbol.c_str(),
+                      page.alpha_hat, page.x_symbol.c_str(), page.x_hat);
     else
-        std::snprintf(title, sizeof title, "ln L(α, %s); maximum: no linkage", page.x_label.c_str());
+        std::snprintf(title, sizeof title, "ln L(α, %s); maximum: no linkage", page.x_symbol.c_str());
     pls.lab(page.x_label.c_str(), "α", title);
     draw_colour_bar(pls, levels, cut);
     if (page.linked && page.x_hat >= window[0] && page.x_hat <= window[1]) {

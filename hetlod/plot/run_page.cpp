@@ -34,11 +34,20 @@ std::vector<std::size_t> shown_rows(std::size_t rows)
     return picked;
 }
 
-std::string x_label_of(const run_lods& run)
+// The axis of the run's points: its label, its short name, and the lod
+// panel's title.
+void name_axis(const run_lods& run, run_page& page)
 {
-    if (moves_along_map(run))
-        return "position (cM)";
-    return run.interval_fractions ? "fraction within the interval" : "θ";
+    struct axis {
+        const char *label, *symbol, *title;
+    };
+    static const axis theta{"θ", "θ", "Lod scores against θ"};
+    static const axis fraction{"fraction within the interval", "fraction", "Lod scores within the interval"};
+    static const axis map{"position (cM)", "position", "Lod scores along the map"};
+    const axis& chosen = moves_along_map(run) ? map : run.interval_fractions ? fraction : theta;
+    page.x_label = chosen.label;
+    page.x_symbol = chosen.symbol;
+    page.lod_title = chosen.title;
 }
 
 } // namespace
@@ -56,7 +65,7 @@ run_page page_of(const run_lods& run, const analysis_result& result)
     const std::vector<double>& xs = moves_along_map(run) ? run.position : run.theta;
     run_page page;
     page.title = run_title(run);
-    page.x_label = x_label_of(run);
+    name_axis(run, page);
     std::vector<double> hlod, hlod_alpha;
     find_hlod(surface, n, hlod, hlod_alpha);
     // The points in order along the axis; of a point entered twice, the one

@@ -13,6 +13,8 @@
 struct run_page {
     std::string title;
     std::string x_label;                       // θ, a fraction within an interval, or a position
+    std::string x_symbol;                      // its short name in titles
+    std::string lod_title;                     // the title of the lod panel
     std::vector<double> x;                     // the run's points, sorted, each once
     std::vector<double> total;                 // the lod sum at α = 1
     std::vector<double> hlod;                  // the lod maximised over α

@@ -140,6 +140,23 @@ def main():
             if os.path.exists(path(f'two-{k}.svg')):
                 check(f'svg page {k} parses', 'θ' in svg_texts(path(f'two-{k}.svg')))
 
+        # A LINKMAP run (its moving locus in brackets) is drawn against the
+        # fraction within the interval; its maximum at the interval's end is
+        # marked whole, and 5,000 families' ln L more than 20 below the
+        # maximum is one grey, named under the surface.
+        rows = ['run\tloci\tfamily\tpedigree\ttheta\tlod']
+        for f in range(1, 5001):
+            for t in (0, 0.25, 0.5, 0.75, 1):
+                rows.append(f'1\tM1 [AFF] M2\tF{f}\t{f}\t{t}\t{(0.05 - 0.2 * (t - 1) ** 2) if f % 2 else 0}')
+        with open(path('linkmap.tsv'), 'w') as f:
+            f.write('\n'.join(rows) + '\n')
+        done = hetlod(binary, scratch, '--report', 'linkmap.txt', '--plot', 'linkmap.svg', 'linkmap.tsv')
+        texts = svg_texts(path('linkmap.svg')) if done.returncode == 0 else []
+        for label in ('fraction within the interval', 'Lod scores within the interval',
+                      'grey: ln L more than 20 below the maximum'):
+            check(f'linkmap svg: holds the label {label!r}', label in texts, (done.stderr, texts))
+        check('linkmap svg: no θ axis', 'θ' not in texts, texts)
+
         # A plot that cannot be written: no report, no stray file, exit 3.
         with open(path('old-report.txt'), 'w') as f:
             f.write('an older report\n')
