@@ -381,8 +381,8 @@ bool table_parser::tidy_map(const std::vector<std::string_view>& fields, run_lod
     else if (k < run.position.size() && *position != run.position[k])
         return fail(position_at_ + 1,
                     "point " + std::to_string(k + 1) + " of family " + quoted(family_) + " is at " +
-                        shown(*position) + " cM, but at " + shown(run.position[k]) + " cM in the first family of run " +
-                        quoted(run.name),
+                        shown(*position) + " cM, but at " + shown(run.position[k]) +
+                        " cM in the first family of run " + quoted(run.name),
                     position_column);
     return true;
 }

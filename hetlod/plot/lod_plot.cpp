@@ -221,8 +221,8 @@ void draw_surface_panel(plstream& pls, const run_page& page, const plot_options&
 
     pls.vpor(viewport[0], viewport[1], viewport[2], viewport[3]);
     pls.wind(window[0], window[1], window[2], window[3]);
-    pls.shade(rows.data(), nx, ny, nullptr, window[0], window[1], 0.0, 1.0, below - 1.0, floor, 0, plot_colour::below,
-              0.0, 0, 0.0, 0, 0.0, plfill, true, pltr1, &grid);
+    pls.shade(rows.data(), nx, ny, nullptr, window[0], window[1], 0.0, 1.0, below - 1.0, floor, 0,
+              plot_colour::below, 0.0, 0, 0.0, 0, 0.0, plfill, true, pltr1, &grid);
     pls.shades(rows.data(), nx, ny, nullptr, window[0], window[1], 0.0, 1.0, levels.data(),
                static_cast<PLINT>(levels.size()), 0.0, 0, 0.0, plfill, true, pltr1, &grid);
     if (options.support && page.ln_l_max - *options.support > floor)

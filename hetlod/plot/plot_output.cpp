@@ -234,4 +234,3 @@ void mark_exits(plstream& pls, const std::vector<double>& x, const std::vector<d
     pls.vpor(viewport[0], viewport[1], viewport[2], viewport[3]);
     pls.wind(window[0], window[1], window[2], window[3]);
 }
-

@@ -66,8 +66,8 @@ void start_stream(plstream& pls, plot_format format, const std::string& file, co
 
 // The colours of map 0 that the figures use.
 namespace plot_colour {
-inline constexpr int black = 1, homogeneity = 2, heterogeneity = 3, family = 4, grid = 5, below = 6,
-                     threshold = 7, support_band = 8;
+inline constexpr int black = 1, homogeneity = 2, heterogeneity = 3, family = 4, grid = 5, below = 6, threshold = 7,
+                     support_band = 8;
 }
 
 // Sets a viewport over the whole page whose window continues that of the

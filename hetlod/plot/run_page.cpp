@@ -54,8 +54,8 @@ void name_axis(const run_lods& run, run_page& page)
 
 bool moves_along_map(const run_lods& run)
 {
-    return !run.position.empty() &&
-           std::any_of(run.position.begin(), run.position.end(), [&](double p) { return p != run.position.front(); });
+    return !run.position.empty() && std::any_of(run.position.begin(), run.position.end(),
+                                                [&](double p) { return p != run.position.front(); });
 }
 
 run_page page_of(const run_lods& run, const analysis_result& result)
@@ -75,7 +75,8 @@ run_page page_of(const run_lods& run, const analysis_result& result)
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return xs[a] < xs[b] || (xs[a] == xs[b] && hlod[a] > hlod[b]);
     });
-    order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return xs[a] == xs[b]; }),
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&](std::size_t a, std::size_t b) { return xs[a] == xs[b]; }),
                 order.end());
 
     const std::vector<std::size_t> rows = shown_rows(surface.alpha.size());

@@ -62,8 +62,10 @@ std::optional<scan_figure> scan_of(const std::vector<run_lods>& runs, const std:
                                    std::string& error)
 {
     scan_figure figure;
-    const auto mapped = std::find_if(runs.begin(), runs.end(), [](const run_lods& r) { return !r.position.empty(); });
-    const auto unmapped = std::find_if(runs.begin(), runs.end(), [](const run_lods& r) { return r.position.empty(); });
+    const auto mapped =
+        std::find_if(runs.begin(), runs.end(), [](const run_lods& r) { return !r.position.empty(); });
+    const auto unmapped =
+        std::find_if(runs.begin(), runs.end(), [](const run_lods& r) { return r.position.empty(); });
     if (mapped != runs.end() && unmapped != runs.end()) {
         error = "the scan plot needs map positions for every run or for none: run \"" + mapped->name +
                 "\" has them, run \"" + unmapped->name + "\" has none";
@@ -84,8 +86,8 @@ std::optional<scan_figure> scan_of(const std::vector<run_lods>& runs, const std:
             add_location_scores(pages[i], chromosome);
             continue;
         }
-        const double at = figure.mapped ? runs[i].position.front()
-                                        : static_cast<double>(chromosome.markers.size() + 1);
+        const double at =
+            figure.mapped ? runs[i].position.front() : static_cast<double>(chromosome.markers.size() + 1);
         chromosome.markers.push_back({marker_of(runs[i]), at});
         if (!chromosome.curve)
             chromosome.points.push_back({at, pages[i].h1_lod, pages[i].h2_lod, pages[i].h2_alpha});

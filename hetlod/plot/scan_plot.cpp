@@ -98,8 +98,9 @@ std::pair<double, double> lod_range(const scan_figure& figure)
     // Deep exclusions would squash the peaks; the lines at 3 and 1.9 always show.
     low = std::max(low, -2.0);
     high = std::max(high, genome_lod + 0.5);
+    // Room above the highest point for the peak's mark.
     const double margin = 0.06 * (high - low);
-    return {low - margin, high + margin};
+    return {low - margin, high + 1.8 * margin};
 }
 
 // Millimetres on the page per unit of the current window along x, and the
@@ -160,8 +161,8 @@ void draw_scores(plstream& pls, const scan_chromosome& chromosome, const double 
     const double far = 10 * (top - bottom);
     if (chromosome.curve) {
         // The HLOD under the lod, which is never above it, so that both show.
-        for (auto [pick, colour, width] : {std::tuple{&scan_point::hlod, heterogeneity, 2.5},
-                                           std::tuple{&scan_point::lod, homogeneity, 1.5}}) {
+        for (auto [pick, colour, width] :
+             {std::tuple{&scan_point::hlod, heterogeneity, 2.5}, std::tuple{&scan_point::lod, homogeneity, 1.5}}) {
             std::vector<PLFLT> xs, ys;
             auto flush = [&] {
                 if (xs.size() > 1)
@@ -339,8 +340,9 @@ void draw_peak(plstream& pls, const scan_peak& peak, double bottom, double top, 
 // say, so it is taken from the number of characters.
 double text_mm(plstream& pls, const std::string& text)
 {
-    const double count = static_cast<double>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const double count = static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
     return 0.7 * count * char_mm(pls);
 }
 
@@ -355,7 +357,7 @@ struct legend_item {
 // millimetres from the page's bottom, in a window of millimetres.
 void draw_legend_row(plstream& pls, const std::vector<legend_item>& items, double y, double page_width)
 {
-    constexpr double sample = 9.0, gap = 2.0, between = 8.0;
+    constexpr double sample = 9.0, gap = 2.0, between = 12.0;
     double width = 0.0;
     for (const legend_item& item : items)
         width += sample + gap + text_mm(pls, item.text) + between;
