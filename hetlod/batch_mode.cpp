@@ -266,7 +266,9 @@ int run_batch(const batch_options& options)
     plot.alpha_step = options.alpha_step;
     plot.support = options.support;
     if (scan) {
-        scan->title = "Scan: " + options.tables.front() + (options.tables.size() > 1 ? " and more" : "");
+        const std::string& first = options.tables.front();
+        scan->title = "Scan: " + (first == "-" ? std::string("standard input") : first) +
+                      (options.tables.size() > 1 ? " and more" : "");
         const plot_outcome done = plot_scan(*scan, options.scan_plot, plot);
         if (!done.ok) {
             remove_staged(staged);
