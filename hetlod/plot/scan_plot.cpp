@@ -210,19 +210,22 @@ void draw_scores(plstream& pls, const scan_chromosome& chromosome, const double 
 void draw_position_labels(plstream& pls, double left, double right, bool alone)
 {
     const double step = label_step(right - left, (right - left) * mm_per_unit(pls), 5.0 * char_mm(pls));
+    std::vector<double> shown;
     for (double v = std::ceil(left / step) * step; v <= right; v += step) {
         const double at = (v - left) / (right - left);
-        if (!alone && at > 0.9)
-            continue;
+        if (alone || at <= 0.9)
+            shown.push_back(v);
+    }
+    // A lone number under a narrow panel says nothing of its scale.
+    if (shown.size() < 2)
+        return;
+    PLFLT wx0, wx1, wy0, wy1;
+    pls.gvpw(wx0, wx1, wy0, wy1);
+    for (double v : shown) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", std::abs(v) < 1e-9 ? 0.0 : v);
-        pls.mtex("b", 1.3, at, 0.5, text);
-        PLFLT xs[] = {v, v}, ys[2];
-        PLFLT wx0, wx1, wy0, wy1;
-        pls.gvpw(wx0, wx1, wy0, wy1);
-        ys[0] = wy0;
-        ys[1] = wy0 + 0.015 * (wy1 - wy0);
-        pls.line(2, xs, ys);
+        pls.mtex("b", 1.3, (v - left) / (right - left), 0.5, text);
+        draw_line(pls, v, wy0, v, wy0 + 0.015 * (wy1 - wy0));
     }
 }
 
@@ -230,7 +233,7 @@ void draw_position_labels(plstream& pls, double left, double right, bool alone)
 // with names where they stand clear of the last name written; `last_mm`
 // carries that across panels.
 void draw_markers(plstream& pls, const scan_figure& figure, const scan_chromosome& chromosome, double bottom,
-                  double top, double page_left_mm, double& last_mm)
+                  double top, double& last_mm)
 {
     std::vector<scan_marker> markers = chromosome.markers;
     std::stable_sort(markers.begin(), markers.end(),
@@ -245,10 +248,12 @@ void draw_markers(plstream& pls, const scan_figure& figure, const scan_chromosom
     for (const scan_marker& m : markers)
         draw_line(pls, m.position, edge, m.position, edge + inward);
     pls.schr(0.0, 0.7);
-    const double spacing = 1.25 * char_mm(pls);
+    // PLplot's character height is that of a capital; a line of text needs more.
+    const double spacing = 1.8 * char_mm(pls);
     const double offset = 0.02 * (top - bottom);
     for (const scan_marker& m : markers) {
-        const double at_mm = page_left_mm + (m.position - wx0) * per_unit;
+        // The window spans the whole page, so this is the distance from its left.
+        const double at_mm = (m.position - wx0) * per_unit;
         if (at_mm - last_mm < spacing)
             continue;
         last_mm = at_mm;
@@ -429,7 +434,9 @@ void draw_panel(plstream& pls, const scan_figure& figure, std::size_t k, const s
     draw_levels(pls, left, right);
     draw_scores(pls, chromosome, viewport, window);
     pls.col0(black);
-    pls.box("bc", 0, 0, k == 0 ? "bcnstv" : "bcst", 0, 0);
+    // The lod axis's ticks and numbers on the first panel only: on every
+    // panel of a genome they would crowd the frames.
+    pls.box("bc", 0, 0, k == 0 ? "bcnstv" : "bc", 0, 0);
     if (k == 0)
         pls.mtex("l", 3.2, 0.5, 0.5, "lod score");
     const bool alone = figure.chromosomes.size() == 1;
@@ -443,7 +450,7 @@ void draw_panel(plstream& pls, const scan_figure& figure, std::size_t k, const s
         pls.mtex(figure.mapped ? "b" : "t", figure.mapped ? 2.7 : 0.6, 0.5, 0.5, label.c_str());
     // Names, ticks and the peak's mark may stand on or beyond the frame.
     unclip(pls, viewport, window);
-    draw_markers(pls, figure, chromosome, bottom, top, sx0 + place.first * (sx1 - sx0), last_mm);
+    draw_markers(pls, figure, chromosome, bottom, top, last_mm);
     if (peak.found && peak.chromosome == k)
         draw_peak(pls, peak, bottom, top, figure.mapped);
 }
