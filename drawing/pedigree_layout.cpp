@@ -608,6 +608,36 @@ private:
             s.bar_y = top - measures_.symbol / 2 - measures_.sibship_drop;
             out.sibships.push_back(std::move(s));
         }
+        stagger_bars(out);
+    }
+
+    // Sibship bars of one row that would overlap are drawn at different
+    // heights, so that each reads as one sibship.
+    void stagger_bars(family_layout& out) const
+    {
+        std::vector<std::size_t> order(out.sibships.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const placed_sibship& sa = out.sibships[a];
+            const placed_sibship& sb = out.sibships[b];
+            return sa.bar_y != sb.bar_y ? sa.bar_y < sb.bar_y : sa.bar_from < sb.bar_from;
+        });
+        constexpr int levels = 4;
+        const double step = 6;
+        std::vector<double> level_end;
+        double row_y = 0;
+        for (std::size_t k : order) {
+            placed_sibship& s = out.sibships[k];
+            if (level_end.empty() || s.bar_y != row_y) {
+                level_end.assign(levels, -1e300);
+                row_y = s.bar_y;
+            }
+            int level = 0;
+            while (level < levels - 1 && level_end[static_cast<std::size_t>(level)] >= s.bar_from - step)
+                ++level;
+            level_end[static_cast<std::size_t>(level)] = std::max(level_end[static_cast<std::size_t>(level)], s.bar_to);
+            s.bar_y -= step * level;
+        }
     }
 
     const drawn_family& family_;

@@ -22,7 +22,7 @@ struct drawn_person {
     int father = -1;
     int mother = -1;
     // Lines under the label (genotypes), in order.
-    std::vector<std::string> notes;
+    std::vector<std::string> notes{};
 };
 
 struct drawn_family {
