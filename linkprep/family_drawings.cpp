@@ -185,7 +185,13 @@ int family_drawings::finish(std::vector<std::string>& run_leaves)
     return failures_.empty() ? 0 : code_number(report_code::drawing_failed);
 }
 
-bool family_drawings::publish()
+bool family_drawings::publish(std::vector<std::string>& published)
 {
-    return !own_staging_ || own_staging_->publish(leaves_);
+    if (!own_staging_)
+        return true;
+    if (!own_staging_->publish(leaves_))
+        return false;
+    for (const std::string& leaf : leaves_)
+        published.push_back(own_staging_->final_path(leaf));
+    return true;
 }

@@ -43,8 +43,9 @@ public:
     // into `run_leaves`; the families that could not be drawn are reported.
     // 0, the code that ends the run, or drawing_failed.
     int finish(std::vector<std::string>& run_leaves);
-    // Publishes the files staged in a work folder of their own, if any.
-    bool publish();
+    // Publishes the files staged in a work folder of their own, if any, and
+    // adds their final paths to `published`.
+    bool publish(std::vector<std::string>& published);
 
 private:
     std::string leaf_for(const std::string& word);

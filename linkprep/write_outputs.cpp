@@ -417,11 +417,13 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
         if (std::find(written.begin(), written.end(), leaf) == written.end())
             stale.push_back(leaf);
     auto join_keys = [&] { return !condensed || stage_condense_key(staging, names.key); };
-    if (!staging.publish(written, stale, join_keys) || (drawings != nullptr && !drawings->publish()))
+    if (!staging.publish(written, stale, join_keys))
         return failure();
     result.files.clear();
     for (const std::string& leaf : written)
         result.files.push_back(staging.final_path(leaf));
+    if (drawings != nullptr && !drawings->publish(result.files))
+        return failure();
     result.counts = preparer.counts();
     return code;
 }

@@ -103,7 +103,33 @@ def chosen_families(folder):
         failures.append('--draw-family CLARK --draw-family ANDERSEN drew %s' % drawn)
 
 
-for case in (bundled, generated, chosen_families):
+def record(word, code, sex, father='', mother='', aff='1'):
+    return '%-8s%-4s %-48s%-6s%s%-4s%-4s%-4s%-8s%-4s%-8s\n' % (word, code, '', '', sex, father, mother, 'AFF', aff,
+                                                             'D1S1', '12')
+
+
+def a_family_too_wide(folder):
+    """A family too wide for a PNG is named; the others are drawn, the run's
+    files are written, and the exit code says that not all went well."""
+    records = os.path.join(folder, 'wide.txt')
+    with open(records, 'w') as out:
+        for word in ('A', 'WIDE', 'C'):
+            out.write(record(word, '1', 'M') + record(word, '2', 'F'))
+            for k in range(900 if word == 'WIDE' else 1):
+                out.write(record(word, str(k + 3), 'MF'[k % 2], '1', '2', '2'))
+    done = subprocess.run([linkprep, '-l', library, '-o', 'out', '--no-script', '--draw', 'w.png', records, 'AFF',
+                           'D1S1'], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          start_new_session=True, timeout=120)
+    if done.returncode != 4 or 'linkprep: family WIDE cannot be drawn: it is too large for a PNG' not in done.stderr:
+        failures.append('a family too wide for a PNG: exit %d, %s' % (done.returncode, done.stderr))
+    present = sorted(f for f in os.listdir(folder) if not f.endswith('.txt'))
+    if present != ['out.FAM', 'out.PAR', 'out.PPD', 'w-A.png', 'w-C.png']:
+        failures.append('a family too wide for a PNG left %s' % present)
+    if 'w-A.png w-C.png' not in done.stdout:
+        failures.append('the summary does not name the drawings: %s' % done.stdout)
+
+
+for case in (bundled, generated, chosen_families, a_family_too_wide):
     with tempfile.TemporaryDirectory() as folder:
         case(folder)
 for f in failures:
