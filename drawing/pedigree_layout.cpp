@@ -11,10 +11,10 @@ namespace {
 // who belongs to which.
 struct family_graph {
     std::vector<std::pair<int, int>> couples;
-    std::vector<std::vector<int>> children;      // per marriage, file order
-    std::vector<int> parents;                    // per person: its marriage, or -1
-    std::vector<int> child_index;                // per person: place in its sibship
-    std::vector<std::vector<int>> marriages_of;  // per person
+    std::vector<std::vector<int>> children;     // per marriage, file order
+    std::vector<int> parents;                   // per person: its marriage, or -1
+    std::vector<int> child_index;               // per person: place in its sibship
+    std::vector<std::vector<int>> marriages_of; // per person
 };
 
 bool build_graph(const drawn_family& f, family_graph& g, std::string& failure)
@@ -128,8 +128,7 @@ void lower_founder_couples(const family_graph& g, std::vector<int>& gen)
     }
 }
 
-bool generations(const family_graph& g, std::vector<int>& gen, std::string& culprit_label,
-                 const drawn_family& f)
+bool generations(const family_graph& g, std::vector<int>& gen, std::string& culprit_label, const drawn_family& f)
 {
     gen.assign(g.parents.size(), 0);
     int culprit = 0;
@@ -335,8 +334,8 @@ private:
     {
         const std::vector<int> seq = sequence(r);
         for (std::size_t k = 0; k < seq.size(); ++k)
-            x_[static_cast<std::size_t>(seq[k])] = k == 0 ? 0.0 : x_[static_cast<std::size_t>(seq[k - 1])] +
-                                                                      separation(seq[k - 1], seq[k]);
+            x_[static_cast<std::size_t>(seq[k])] =
+                k == 0 ? 0.0 : x_[static_cast<std::size_t>(seq[k - 1])] + separation(seq[k - 1], seq[k]);
     }
 
     double hang_x(int marriage) const
@@ -428,8 +427,7 @@ private:
                 key = x_[static_cast<std::size_t>(units[u].front())];
             keys.emplace_back(key, u);
         }
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::vector<int>> sorted;
         for (const auto& k : keys)
             sorted.push_back(std::move(units[k.second]));
@@ -635,7 +633,8 @@ private:
             int level = 0;
             while (level < levels - 1 && level_end[static_cast<std::size_t>(level)] >= s.bar_from - step)
                 ++level;
-            level_end[static_cast<std::size_t>(level)] = std::max(level_end[static_cast<std::size_t>(level)], s.bar_to);
+            level_end[static_cast<std::size_t>(level)] =
+                std::max(level_end[static_cast<std::size_t>(level)], s.bar_to);
             s.bar_y -= step * level;
         }
     }

@@ -32,14 +32,14 @@ struct drawn_family {
 
 // The page's measures, in its own units (SVG user units, 1/96 inch).
 struct layout_measures {
-    double symbol = 28;      // side of a square, diameter of a circle
-    double gap = 18;         // least space between two neighbours' extents
-    double unit_gap = 14;    // more between persons who are not married
-    double font = 11;        // label text
-    double line = 13;        // height of a label line
+    double symbol = 28;       // side of a square, diameter of a circle
+    double gap = 18;          // least space between two neighbours' extents
+    double unit_gap = 14;     // more between persons who are not married
+    double font = 11;         // label text
+    double line = 13;         // height of a label line
     double sibship_drop = 22; // from the sibship bar down to a child's top
     double margin = 30;
-    double title = 28;       // the band of the family word at the top
+    double title = 28; // the band of the family word at the top
 };
 
 struct placed_marriage {

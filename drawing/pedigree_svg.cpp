@@ -39,7 +39,9 @@ std::string escaped(const std::string& text)
 
 class svg_text {
 public:
-    svg_text(const drawn_family& f, const family_layout& l) : family_(f), layout_(l), half_(l.measures.symbol / 2) {}
+    svg_text(const drawn_family& f, const family_layout& l) : family_(f), layout_(l), half_(l.measures.symbol / 2)
+    {
+    }
 
     std::string text()
     {
@@ -107,10 +109,9 @@ private:
 
     std::string symbol(const drawn_person& p, double x, double y) const
     {
-        const std::string paint = std::string(" fill=\"") +
-                                  (p.affection == affection_status::affected ? "black" : "white") +
-                                  "\" stroke=\"black\" stroke-width=\"1.5\"" +
-                                  (p.added ? " stroke-dasharray=\"4 3\"" : "") + "/>";
+        const std::string paint =
+            std::string(" fill=\"") + (p.affection == affection_status::affected ? "black" : "white") +
+            "\" stroke=\"black\" stroke-width=\"1.5\"" + (p.added ? " stroke-dasharray=\"4 3\"" : "") + "/>";
         if (p.sex == 'M')
             return "<rect x=\"" + num(x - half_) + "\" y=\"" + num(y - half_) + "\" width=\"" + num(2 * half_) +
                    "\" height=\"" + num(2 * half_) + "\"" + paint;

@@ -37,7 +37,7 @@ affection_status affection_of(const tarvik_person& p, int16_t trait)
     const std::string status = trimmed(p.markers[static_cast<std::size_t>(trait)].marker_phenotype);
     if (status.empty())
         return affection_status::unknown;
-    return status[0] == '2' ? affection_status::affected
+    return status[0] == '2'   ? affection_status::affected
            : status[0] == '1' ? affection_status::unaffected
                               : affection_status::unknown;
 }

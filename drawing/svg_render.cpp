@@ -17,8 +17,7 @@ using svg_handle = std::unique_ptr<RsvgHandle, handle_deleter>;
 svg_handle parsed(const std::string& svg, std::string& why)
 {
     GError* error = nullptr;
-    RsvgHandle* h =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+    RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
     if (h == nullptr) {
         why = error != nullptr ? error->message : "the drawing could not be read back";
         if (error != nullptr)
@@ -88,7 +87,9 @@ struct pdf_pages::state {
     cairo_surface_t* surface = nullptr;
 };
 
-pdf_pages::pdf_pages() : state_(std::make_unique<state>()) {}
+pdf_pages::pdf_pages() : state_(std::make_unique<state>())
+{
+}
 
 pdf_pages::~pdf_pages()
 {

@@ -39,8 +39,8 @@ std::string file_word(const std::string& word)
 {
     std::string out = word;
     for (char& c : out)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-              c == '_' || c == '-'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
             c = '_';
     return out;
 }
@@ -56,7 +56,9 @@ bool write_text(const std::string& path, const std::string& text)
 
 } // namespace
 
-family_drawings::family_drawings(const linkprep_options& o) : options_(o) {}
+family_drawings::family_drawings(const linkprep_options& o) : options_(o)
+{
+}
 
 family_drawings::~family_drawings() = default;
 
@@ -160,9 +162,8 @@ int family_drawings::write_one(const std::string& word, const std::string& svg)
 int family_drawings::draw(tarvik_pedigree& persons, int32_t first_copy)
 {
     drawn_family family = drawn_from(persons, first_copy, loci_);
-    if (!options_.draw_families.empty() &&
-        std::find(options_.draw_families.begin(), options_.draw_families.end(), family.word) ==
-            options_.draw_families.end())
+    if (!options_.draw_families.empty() && std::find(options_.draw_families.begin(), options_.draw_families.end(),
+                                                     family.word) == options_.draw_families.end())
         return 0;
     const family_layout layout = lay_out(family);
     if (!layout.ok) {

@@ -112,7 +112,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
                                 plot_path, leaves, analysis_summary);
         };
     written_outputs written;
-    const int code = write_outputs(o, records, preparer, written, analysis, drawings.wanted() ? &drawings : nullptr);
+    const int code =
+        write_outputs(o, records, preparer, written, analysis, drawings.wanted() ? &drawings : nullptr);
     if (code != 0 && code != published_failure_code)
         return code;
     if (!o.quiet) {

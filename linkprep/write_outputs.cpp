@@ -400,7 +400,8 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
     // Last, since its report of the families not drawn would read to the
     // analysis as a failure of its own.
     if ((code == 0 || code == published_failure_code) && drawings != nullptr)
-        if (const int drawn = drawings->finish(written); drawn != 0 && (code == 0 || drawn != published_failure_code))
+        if (const int drawn = drawings->finish(written);
+            drawn != 0 && (code == 0 || drawn != published_failure_code))
             code = drawn;
     staging.leave();
     if (code != 0 && code != published_failure_code)

@@ -83,7 +83,8 @@ void expect_sound(const drawn_family& f, const family_layout& l)
 
 TEST(PedigreeLayout, ATrioHasTheChildCentredUnderTheMarriageLine)
 {
-    const drawn_family f = family_of({{"1", 'M', nullptr, nullptr}, {"2", 'F', nullptr, nullptr}, {"3", 'X', "1", "2"}});
+    const drawn_family f =
+        family_of({{"1", 'M', nullptr, nullptr}, {"2", 'F', nullptr, nullptr}, {"3", 'X', "1", "2"}});
     const family_layout l = lay_out(f);
     expect_sound(f, l);
     EXPECT_EQ(l.y[0], l.y[1]);
@@ -158,10 +159,8 @@ TEST(PedigreeLayout, SpousesWithACommonAncestorAreConsanguineous)
 
 TEST(PedigreeLayout, AMarriageToOnesOwnChildStillHangsEveryChildBelowBothParents)
 {
-    const drawn_family f = family_of({{"1", 'M', nullptr, nullptr},
-                                      {"2", 'F', nullptr, nullptr},
-                                      {"3", 'F', "1", "2"},
-                                      {"4", 'M', "1", "3"}});
+    const drawn_family f = family_of(
+        {{"1", 'M', nullptr, nullptr}, {"2", 'F', nullptr, nullptr}, {"3", 'F', "1", "2"}, {"4", 'M', "1", "3"}});
     const family_layout l = lay_out(f);
     expect_sound(f, l);
     EXPECT_TRUE(marriage_of(l, 0, 2).consanguineous);
@@ -189,15 +188,17 @@ TEST(PedigreeLayout, WideLabelsAndManySiblingsNeverOverlap)
 {
     drawn_family f = family_of({{"1", 'M', nullptr, nullptr}, {"2", 'F', nullptr, nullptr}});
     for (int i = 0; i < 40; ++i) {
-        drawn_person child{.label = "child-" + std::to_string(i), .sex = i % 3 == 0 ? 'X' : 'M', .father = 0,
+        drawn_person child{.label = "child-" + std::to_string(i),
+                           .sex = i % 3 == 0 ? 'X' : 'M',
+                           .father = 0,
                            .mother = 1};
         child.notes = {"D1S1 " + std::string(static_cast<std::size_t>(i % 9), 'A')};
         f.persons.push_back(child);
         if (i % 4 == 0) {
             f.persons.push_back({.label = "in-law-" + std::to_string(i), .sex = 'F'});
             const int parent = static_cast<int>(f.persons.size()) - 2;
-            f.persons.push_back({.label = "g" + std::to_string(i), .sex = 'F', .father = parent,
-                                 .mother = parent + 1});
+            f.persons.push_back(
+                {.label = "g" + std::to_string(i), .sex = 'F', .father = parent, .mother = parent + 1});
             f.persons[static_cast<std::size_t>(parent)].sex = 'M';
         }
     }

@@ -26,7 +26,12 @@ drawn_family sample()
         {.label = "3", .sex = 'F', .affection = affection_status::unaffected},
         {.label = "4", .sex = 'M', .father = 0, .mother = 1},
         {.label = "5", .sex = 'F', .father = 0, .mother = 2},
-        {.label = "<6>", .sex = 'X', .proband = true, .loop_breaker = true, .father = 3, .mother = 4,
+        {.label = "<6>",
+         .sex = 'X',
+         .proband = true,
+         .loop_breaker = true,
+         .father = 3,
+         .mother = 4,
          .notes = {"D1S2 AE (13)"}},
     };
     return f;
@@ -46,7 +51,7 @@ TEST(PedigreeSvg, EachPersonMarriageAndSibshipIsAGroupThatSaysWhatItIs)
     EXPECT_NE(svg.find("id=\"W&amp;1:2\" data-sex=\"f\" data-affection=\"unaffected\""), std::string::npos);
     EXPECT_NE(svg.find("data-added=\"yes\"><circle"), std::string::npos);
     EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
-    EXPECT_NE(svg.find("<text x=\"" ), std::string::npos);
+    EXPECT_NE(svg.find("<text x=\""), std::string::npos);
     EXPECT_NE(svg.find(">added</text>"), std::string::npos);
     EXPECT_NE(svg.find("id=\"W&amp;1:&lt;6&gt;\" data-sex=\"u\" data-affection=\"unknown\""), std::string::npos);
     EXPECT_NE(svg.find("data-proband=\"yes\" data-loop-breaker=\"yes\"><polygon"), std::string::npos);
@@ -57,7 +62,8 @@ TEST(PedigreeSvg, EachPersonMarriageAndSibshipIsAGroupThatSaysWhatItIs)
               std::string::npos);
     EXPECT_NE(svg.find("<g class=\"marriage\" data-spouses=\"W&amp;1:1 W&amp;1:2\" data-consanguineous=\"no\""),
               std::string::npos);
-    EXPECT_NE(svg.find("<g class=\"sibship\" data-parents=\"W&amp;1:4 W&amp;1:5\" data-children=\"W&amp;1:&lt;6&gt;\""),
+    EXPECT_NE(svg.find(
+                  "<g class=\"sibship\" data-parents=\"W&amp;1:4 W&amp;1:5\" data-children=\"W&amp;1:&lt;6&gt;\""),
               std::string::npos);
     EXPECT_EQ(count(svg, "<polyline"), 4u) << "one line per marriage, two for the consanguineous one";
     EXPECT_NE(svg.find(">W&amp;1</text>"), std::string::npos) << "the family word on the page";
