@@ -12,26 +12,48 @@ std::string num(double v)
     return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
+// The length of the UTF-8 sequence that starts at `at`, or 0 when the bytes
+// there are not one.
+std::size_t utf8_length(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char first = byte(at);
+    const std::size_t length = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t k = at + 1; k < at + length; ++k)
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// Text for XML: markup characters escaped, control characters shown as
+// '?', and a byte that does not begin UTF-8 read as Latin-1 (records from
+// older systems), so that the drawing is always well-formed.
 std::string escaped(const std::string& text)
 {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '&')
             out += "&amp;";
-            break;
-        case '<':
+        else if (c == '<')
             out += "&lt;";
-            break;
-        case '>':
+        else if (c == '>')
             out += "&gt;";
-            break;
-        case '"':
+        else if (c == '"')
             out += "&quot;";
-            break;
-        default:
-            // Control characters have no place in XML text.
-            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        else if (byte < 0x20 || byte == 0x7F)
+            out += '?';
+        else if (byte < 0x80)
+            out += c;
+        else if (const std::size_t n = utf8_length(text, i); n > 0) {
+            out.append(text, i, n);
+            i += n - 1;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
         }
     }
     return out;

@@ -70,3 +70,17 @@ TEST(PedigreeSvg, EachPersonMarriageAndSibshipIsAGroupThatSaysWhatItIs)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PedigreeSvg, LabelsAreAlwaysWellFormedUtf8)
+{
+    drawn_family f;
+    f.word = "\xd8ST";
+    f.persons = {{.label = "\xc3\xa6", .sex = 'M'}, {.label = "a\x01\xff", .sex = 'F'}};
+    const std::string svg = pedigree_svg(f, lay_out(f));
+    EXPECT_NE(svg.find("id=\"\xc3\x98ST:\xc3\xa6\""), std::string::npos) << "Latin-1 read as such, UTF-8 kept";
+    EXPECT_NE(svg.find(">a?\xc3\xbf</text>"), std::string::npos);
+}
+
+} // namespace
