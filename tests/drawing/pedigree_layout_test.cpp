@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -215,6 +216,47 @@ TEST(PedigreeLayout, TextWidthCountsCharactersNotBytes)
 {
     const layout_measures m;
     EXPECT_DOUBLE_EQ(text_width("\xc3\xa6\xc3\xb8", m), text_width("ab", m));
+}
+
+} // namespace
+
+namespace {
+
+// Families of random shape: each person after the founders is a child of
+// a random earlier pair of opposite sex, or a founder married in; so every
+// kind of marriage turns up, across generations, between relatives and
+// with several spouses.
+drawn_family random_family(unsigned seed)
+{
+    std::mt19937 random(seed);
+    drawn_family f;
+    f.word = "R";
+    const int n = 5 + static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) {
+        drawn_person p{.label = std::to_string(i + 1), .sex = random() % 2 ? 'M' : 'F'};
+        if (random() % 7 == 0)
+            p.sex = 'X';
+        std::vector<int> men, women;
+        for (int k = 0; k < i; ++k)
+            (f.persons[static_cast<std::size_t>(k)].sex == 'M' ? men : women).push_back(k);
+        if (i > 2 && !men.empty() && !women.empty() && random() % 4 != 0) {
+            p.father = men[random() % men.size()];
+            p.mother = women[random() % women.size()];
+        }
+        f.persons.push_back(p);
+    }
+    return f;
+}
+
+TEST(PedigreeLayout, FamiliesOfAnyShapeAreLaidOutSoundly)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const drawn_family f = random_family(seed);
+        expect_sound(f, lay_out(f));
+        if (HasFailure())
+            return;
+    }
 }
 
 } // namespace
