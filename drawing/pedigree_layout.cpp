@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <queue>
 #include <utility>
 
 namespace {
@@ -387,6 +388,12 @@ private:
         bool reverse = false;
         if (keyed.size() >= 2) {
             reverse = keyed.front().second > keyed.back().second;
+            // Two of one sibship in the unit decide: they stand in file order.
+            for (std::size_t a = 0; a < keyed.size(); ++a)
+                for (std::size_t b = a + 1; b < keyed.size(); ++b)
+                    if (graph_.parents[static_cast<std::size_t>(unit[keyed[a].first])] ==
+                        graph_.parents[static_cast<std::size_t>(unit[keyed[b].first])])
+                        reverse = keyed[a].second > keyed[b].second;
         } else {
             const std::size_t k = keyed.front().first;
             if (k != 0 && k != unit.size() - 1)
@@ -408,29 +415,83 @@ private:
             std::reverse(unit.begin(), unit.end());
     }
 
+    double unit_key(const std::vector<int>& unit) const
+    {
+        double sum = 0, key = 0;
+        int count = 0;
+        for (int p : unit)
+            if (parent_key(p, key)) {
+                sum += key;
+                ++count;
+            }
+        if (count > 0)
+            return sum / count;
+        if (child_key(unit, key))
+            return key;
+        return x_[static_cast<std::size_t>(unit.front())];
+    }
+
+    // Unit `a` must come before unit `b` wherever a sibling in `a` is
+    // older than one in `b`: each sibship stands in file order.
+    std::vector<std::vector<std::size_t>> sibling_order(const std::vector<std::vector<int>>& units) const
+    {
+        std::vector<std::pair<int, std::size_t>> unit_of; // person, unit
+        std::vector<std::vector<std::size_t>> after(units.size());
+        std::map<int, std::vector<std::pair<int, std::size_t>>> by_sibship;
+        for (std::size_t u = 0; u < units.size(); ++u)
+            for (int p : units[u])
+                if (const int m = graph_.parents[static_cast<std::size_t>(p)]; m >= 0)
+                    by_sibship[m].emplace_back(graph_.child_index[static_cast<std::size_t>(p)], u);
+        for (auto& [m, members] : by_sibship) {
+            std::sort(members.begin(), members.end());
+            for (std::size_t k = 1; k < members.size(); ++k)
+                if (members[k - 1].second != members[k].second)
+                    after[members[k - 1].second].push_back(members[k].second);
+        }
+        return after;
+    }
+
+    // The units by their keys, as far as the order of every sibship allows;
+    // where sibships cross each other so that no order keeps them all, the
+    // unit of the smallest key goes first.
     void order_row(std::size_t r)
     {
-        std::vector<std::pair<double, std::size_t>> keys;
         auto& units = rows_[r].units;
+        std::vector<double> key(units.size());
         for (std::size_t u = 0; u < units.size(); ++u) {
             orient(units[u]);
-            double sum = 0, key = 0;
-            int count = 0;
-            for (int p : units[u])
-                if (parent_key(p, key)) {
-                    sum += key;
-                    ++count;
-                }
-            if (count > 0)
-                key = sum / count;
-            else if (!child_key(units[u], key))
-                key = x_[static_cast<std::size_t>(units[u].front())];
-            keys.emplace_back(key, u);
+            key[u] = unit_key(units[u]);
         }
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::vector<std::vector<std::size_t>> after = sibling_order(units);
+        std::vector<int> before(units.size(), 0);
+        for (const auto& next : after)
+            for (std::size_t v : next)
+                ++before[v];
+        using entry = std::pair<double, std::size_t>;
+        std::priority_queue<entry, std::vector<entry>, std::greater<>> ready;
+        for (std::size_t u = 0; u < units.size(); ++u)
+            if (before[u] == 0)
+                ready.emplace(key[u], u);
+        std::vector<char> placed(units.size(), 0);
         std::vector<std::vector<int>> sorted;
-        for (const auto& k : keys)
-            sorted.push_back(std::move(units[k.second]));
+        while (sorted.size() < units.size()) {
+            if (ready.empty()) {
+                std::size_t forced = units.size();
+                for (std::size_t u = 0; u < units.size(); ++u)
+                    if (!placed[u] && (forced == units.size() || key[u] < key[forced]))
+                        forced = u;
+                ready.emplace(key[forced], forced);
+            }
+            const std::size_t u = ready.top().second;
+            ready.pop();
+            if (placed[u])
+                continue;
+            placed[u] = 1;
+            for (std::size_t v : after[u])
+                if (--before[v] == 0 && !placed[v])
+                    ready.emplace(key[v], v);
+            sorted.push_back(std::move(units[u]));
+        }
         units = std::move(sorted);
         pack(r);
     }

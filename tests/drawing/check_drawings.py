@@ -5,7 +5,8 @@ check_drawings.py RECORDS STEM [FAMILY...]
 For every family (or those named), STEM-FAMILY.svg must show: one symbol
 per person of the records and per parent they leave out, of the shape of
 its sex and the fill of its AFF status; every child below both parents and
-hung by its sibship line from their marriage; no two symbols overlapping;
+hung by its sibship line from their marriage, siblings left to right
+in file order; no two symbols overlapping;
 a double line exactly where the spouses share an ancestor; each loop
 breaker once, both as a child of its parents and as a spouse.
 Prints what is wrong and exits 1, or exits 0.
@@ -157,6 +158,9 @@ def check_family(word, records, path):
         lo, hi, bar_y = float(bar.group(1)), float(bar.group(3)), float(bar.group(2))
         if not lo - 0.11 <= hang[0] <= hi + 0.11:
             problem(word, 'the sibship bar of %s misses the line from the marriage' % spouses)
+        xs = [pos[k][0] for k in kids]
+        if xs != sorted(xs):
+            problem(word, 'the children of %s do not stand in file order' % spouses)
         for k in kids:
             x, y = pos[k]
             if not (y > pos[f][1] and y > pos[m][1]):

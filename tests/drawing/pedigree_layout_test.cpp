@@ -49,7 +49,7 @@ const placed_marriage& marriage_of(const family_layout& l, int father, int mothe
 // What every layout must hold: symbols apart, children below both parents
 // and under a bar that reaches their parents' line, spouses' lines ending
 // at the spouses.
-void expect_sound(const drawn_family& f, const family_layout& l)
+void expect_sound(const drawn_family& f, const family_layout& l, bool siblings_in_file_order = true)
 {
     ASSERT_TRUE(l.ok) << l.failure;
     const double side = l.measures.symbol;
@@ -62,6 +62,10 @@ void expect_sound(const drawn_family& f, const family_layout& l)
         EXPECT_LE(s.bar_from, m.hang_x);
         EXPECT_GE(s.bar_to, m.hang_x);
         EXPECT_LT(m.hang_y, s.bar_y);
+        for (std::size_t k = 1; siblings_in_file_order && k < s.children.size(); ++k)
+            EXPECT_LT(l.x[static_cast<std::size_t>(s.children[k - 1])],
+                      l.x[static_cast<std::size_t>(s.children[k])])
+                << "siblings in file order";
         for (int c : s.children) {
             const auto i = static_cast<std::size_t>(c);
             EXPECT_GT(l.y[i], l.y[static_cast<std::size_t>(m.father)]);
@@ -158,6 +162,26 @@ TEST(PedigreeLayout, SpousesWithACommonAncestorAreConsanguineous)
     EXPECT_EQ(marriage_of(l, 6, 7).points.size(), 4u) << "the cousins side by side, the loop drawn as a loop";
 }
 
+TEST(PedigreeLayout, CousinsMarriedAcrossKeepTheirSibshipsInFileOrder)
+{
+    // The eldest of the left sibship marries the eldest of the right one.
+    const drawn_family f = family_of({{"1", 'M', nullptr, nullptr},
+                                      {"2", 'F', nullptr, nullptr},
+                                      {"3", 'M', "1", "2"},
+                                      {"4", 'F', "1", "2"},
+                                      {"5", 'F', nullptr, nullptr},
+                                      {"6", 'F', "3", "5"},
+                                      {"7", 'M', "3", "5"},
+                                      {"8", 'M', "3", "5"},
+                                      {"9", 'M', nullptr, nullptr},
+                                      {"10", 'M', "9", "4"},
+                                      {"11", 'F', "9", "4"},
+                                      {"12", 'F', "10", "6"}});
+    const family_layout l = lay_out(f);
+    expect_sound(f, l);
+    EXPECT_TRUE(marriage_of(l, 9, 5).consanguineous);
+}
+
 TEST(PedigreeLayout, AMarriageToOnesOwnChildStillHangsEveryChildBelowBothParents)
 {
     const drawn_family f = family_of(
@@ -225,7 +249,8 @@ namespace {
 // Families of random shape: each person after the founders is a child of
 // a random earlier pair of opposite sex, or a founder married in; so every
 // kind of marriage turns up, across generations, between relatives and
-// with several spouses.
+// with several spouses. Sibships can cross so that no order of a row keeps
+// them all in file order; everything else must hold.
 drawn_family random_family(unsigned seed)
 {
     std::mt19937 random(seed);
@@ -253,7 +278,7 @@ TEST(PedigreeLayout, FamiliesOfAnyShapeAreLaidOutSoundly)
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const drawn_family f = random_family(seed);
-        expect_sound(f, lay_out(f));
+        expect_sound(f, lay_out(f), false);
         if (HasFailure())
             return;
     }
