@@ -4,10 +4,15 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
+
 namespace {
 
 // SVG user units are 1/96 inch; PDF's are points.
 constexpr double points_per_unit = 72.0 / 96.0;
+// The largest page side that PDF readers show (200 inches); a larger
+// drawing is scaled down to it.
+constexpr double largest_pdf_side = 14400;
 
 struct handle_deleter {
     void operator()(RsvgHandle* h) const { g_object_unref(h); }
@@ -119,9 +124,10 @@ bool pdf_pages::add(const std::string& svg, std::string& why)
         why = "the drawing has no size";
         return false;
     }
-    cairo_pdf_surface_set_size(state_->surface, width * points_per_unit, height * points_per_unit);
+    const double scale = std::min({points_per_unit, largest_pdf_side / width, largest_pdf_side / height});
+    cairo_pdf_surface_set_size(state_->surface, width * scale, height * scale);
     cairo_t* cr = cairo_create(state_->surface);
-    cairo_scale(cr, points_per_unit, points_per_unit);
+    cairo_scale(cr, scale, scale);
     const bool ok = render(h.get(), cr, width, height, why);
     cairo_show_page(cr);
     cairo_destroy(cr);

@@ -12,7 +12,8 @@ inline constexpr double largest_png_side = 32767;
 // False with the reason in `why`.
 bool render_png(const std::string& svg, const std::string& path, std::string& why);
 
-// One PDF file, a page per drawing, each page the size of its drawing.
+// One PDF file, a page per drawing, each page the size of its drawing (at
+// most 200 inches a side: a larger drawing is scaled down to fit).
 class pdf_pages {
 public:
     pdf_pages();

@@ -127,6 +127,11 @@ def a_family_too_wide(folder):
         failures.append('a family too wide for a PNG left %s' % present)
     if 'w-A.png w-C.png' not in done.stdout:
         failures.append('the summary does not name the drawings: %s' % done.stdout)
+    # A PDF page takes it, scaled down to the 200 inches that readers show.
+    run(folder, records, 'w.pdf', ['AFF', 'D1S1'])
+    boxes = re.findall(rb'/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)', open(os.path.join(folder, 'w.pdf'), 'rb').read())
+    if len(boxes) != 3 or max(float(v) for box in boxes for v in box) > 14400:
+        failures.append('the pages of w.pdf are %s' % boxes)
 
 
 for case in (bundled, generated, chosen_families, a_family_too_wide):
