@@ -82,7 +82,9 @@ int family_drawings::check_families(const family_records& records) const
 
 int family_drawings::choose_loci(const locus_table& table)
 {
-    const std::string trait = options_.trait.empty() ? options_.loci.front() : options_.trait;
+    const std::string trait = !options_.trait.empty() ? options_.trait
+                              : options_.loci.empty() ? std::string()
+                                                      : options_.loci.front();
     loci_.trait = find_locus_slot(table, trait);
     if (loci_.trait < 0)
         return reporter.fail_with_code(report_code::unknown_name, "Unknown locus %s\n", trait.c_str());
