@@ -1,6 +1,7 @@
 #include "drawing/pedigree_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <queue>
@@ -171,7 +172,10 @@ std::vector<int> spouses_in_row(const family_graph& g, const std::vector<int>& g
     return s;
 }
 
-std::vector<int> chain_of(const family_graph& g, const std::vector<int>& gen, int first, std::vector<char>& seen)
+// `taken` is all zero before and after: scratch of the caller's, so that
+// the chains of a row cost what their persons do.
+std::vector<int> chain_of(const family_graph& g, const std::vector<int>& gen, int first, std::vector<char>& seen,
+                          std::vector<char>& taken)
 {
     std::vector<int> component{first};
     seen[static_cast<std::size_t>(first)] = 1;
@@ -190,7 +194,6 @@ std::vector<int> chain_of(const family_graph& g, const std::vector<int>& gen, in
         if (degree(p) < degree(start))
             start = p;
     std::vector<int> chain;
-    std::vector<char> taken(gen.size(), 0);
     for (int cur = start; cur >= 0;) {
         chain.push_back(cur);
         taken[static_cast<std::size_t>(cur)] = 1;
@@ -203,6 +206,8 @@ std::vector<int> chain_of(const family_graph& g, const std::vector<int>& gen, in
     for (int p : component)
         if (!taken[static_cast<std::size_t>(p)])
             chain.push_back(p);
+    for (int p : component)
+        taken[static_cast<std::size_t>(p)] = 0;
     return chain;
 }
 
@@ -300,11 +305,11 @@ private:
 
     void make_units()
     {
-        std::vector<char> seen(gen_.size(), 0);
+        std::vector<char> seen(gen_.size(), 0), taken(gen_.size(), 0);
         for (std::size_t i = 0; i < gen_.size(); ++i)
             if (!seen[i])
                 rows_[static_cast<std::size_t>(gen_[i])].units.push_back(
-                    chain_of(graph_, gen_, static_cast<int>(i), seen));
+                    chain_of(graph_, gen_, static_cast<int>(i), seen, taken));
         for (std::size_t r = 0; r < rows_.size(); ++r)
             pack(r);
     }
@@ -571,17 +576,22 @@ private:
                 x_[static_cast<std::size_t>(seq[k])] = b.sum / b.weight + offset[k];
     }
 
-    bool neighbours(int a, int b) const
+    // Each person's place in its row, once the rows are final.
+    std::vector<std::ptrdiff_t> places() const
     {
-        const std::vector<int> seq = sequence(static_cast<std::size_t>(gen_[static_cast<std::size_t>(a)]));
-        const auto ia = std::find(seq.begin(), seq.end(), a) - seq.begin();
-        const auto ib = std::find(seq.begin(), seq.end(), b) - seq.begin();
-        return ia - ib == 1 || ib - ia == 1;
+        std::vector<std::ptrdiff_t> place(gen_.size(), 0);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            std::ptrdiff_t k = 0;
+            for (int p : sequence(r))
+                place[static_cast<std::size_t>(p)] = k++;
+        }
+        return place;
     }
 
     void add_marriages(family_layout& out) const
     {
         const double half = measures_.symbol / 2;
+        const std::vector<std::ptrdiff_t> place = places();
         std::vector<int> raised_in_row(rows_.size(), 0);
         for (const auto& [father, mother] : graph_.couples) {
             placed_marriage m;
@@ -596,7 +606,7 @@ private:
                 m.points = {xa, ya, xb, yb};
                 m.hang_x = (xa + xb) / 2;
                 m.hang_y = (ya + yb) / 2;
-            } else if (neighbours(a, b)) {
+            } else if (std::abs(place[static_cast<std::size_t>(a)] - place[static_cast<std::size_t>(b)]) == 1) {
                 m.points = {xa + half, ya, xb - half, yb};
                 m.hang_x = (xa + xb) / 2;
                 m.hang_y = ya;
