@@ -23,6 +23,9 @@ cat CONDENSE.KEY
 echo "-- families.FAM"
 cat families.FAM
 
+echo "-- linkprep -l linkprep-loci.dat --no-script --draw families.pdf --draw-markers D1S2 families.txt AFF D1S1 (the drawings)"
+"$bin/linkprep" -l linkprep-loci.dat --no-script --draw families.pdf --draw-markers D1S2 families.txt AFF D1S1 </dev/null
+
 echo "-- linkprep -l linkprep-loci.dat --no-script --linkage-files families.txt AFF D1S1"
 "$bin/linkprep" -l linkprep-loci.dat --no-script --linkage-files families.txt AFF D1S1 </dev/null
 if command -v unknown >/dev/null && command -v mlink >/dev/null; then

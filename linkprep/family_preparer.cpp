@@ -64,6 +64,7 @@ int family_preparer::prepare(tarvik_pedigree& persons)
     if (int code = link(persons))
         return code;
     const std::size_t linked = static_cast<std::size_t>(persons.count());
+    first_copy_ = persons.count();
     if (!check_ancestry(persons))
         return failure();
     if (persons.break_loops() == 0 || first_error() != 0)

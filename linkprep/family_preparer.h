@@ -6,6 +6,7 @@
 // first record.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "loci/locus_table.h"
@@ -31,6 +32,9 @@ public:
     // The table of the families prepared so far; empty before the first.
     const locus_table& table() const { return table_; }
     const family_counts& counts() const { return counts_; }
+    // The index of the first loop breaker's copy in the family prepared
+    // last: the number of its persons before its loops were broken.
+    int32_t first_copy() const { return first_copy_; }
     void reset_counts() { counts_ = {}; }
 
 private:
@@ -41,4 +45,5 @@ private:
     bool table_loaded_ = false;
     locus_table table_;
     family_counts counts_;
+    int32_t first_copy_ = 0;
 };

@@ -73,6 +73,14 @@ const char usage[] =
     "                          number of processors)\n"
     "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
     "                          the extension (.svg, .png, .pdf) picks the format\n"
+    "      --draw FILE         draw every family as prepared: .pdf one page per\n"
+    "                          family, .svg and .png one file per family,\n"
+    "                          STEM-FAMILY.EXT\n"
+    "      --draw-markers LIST the loci, separated by commas, whose genotypes\n"
+    "                          are written under each symbol\n"
+    "      --draw-family WORD  draw only this family; may be repeated\n"
+    "      --trait LOCUS       the affection locus whose status the symbols show\n"
+    "                          (default: the first locus named)\n"
     "  -q, --quiet             print no summary of the files written, nor the\n"
     "                          analysis summary of --run\n"
     "  -h, --help              show this text and exit\n"
@@ -90,6 +98,7 @@ const char usage[] =
     "                          added at its end; older keys are never removed\n"
     "  datafile.dat, pedfile.dat   with --linkage-files or --run\n"
     "  BASE.lods.tsv, BASE.summary.txt, BASE.RUN.hetlod   with --run\n"
+    "  the drawings            with --draw\n"
     "A run that fails writes none of them and leaves older files as they were.\n"
     "On success a summary on standard output names the files, the number of\n"
     "pedigrees and persons, the loci, the loop breakers and the added parents.\n"
@@ -98,7 +107,8 @@ const char usage[] =
     "of parents added to a family; they do not end the run. Errors end it with\n"
     "their code: 1 for a bad option or an unknown locus, 2 for bad or missing\n"
     "input, 3 for a phenotype with too many alleles, 4 when a run of --run\n"
-    "failed (the others' results are written).\n";
+    "failed (the others' results are written) or a family could not be drawn\n"
+    "(the others are drawn).\n";
 
 enum long_only {
     layout = 256,
@@ -118,7 +128,11 @@ enum long_only {
     two_point,
     linkmap_runs,
     jobs,
-    plot
+    plot,
+    draw,
+    draw_markers,
+    draw_family,
+    trait
 };
 
 const option long_options[] = {
@@ -142,6 +156,10 @@ const option long_options[] = {
     {"linkmap", no_argument, nullptr, linkmap_runs},
     {"jobs", required_argument, nullptr, jobs},
     {"plot", required_argument, nullptr, plot},
+    {"draw", required_argument, nullptr, draw},
+    {"draw-markers", required_argument, nullptr, draw_markers},
+    {"draw-family", required_argument, nullptr, draw_family},
+    {"trait", required_argument, nullptr, trait},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -178,6 +196,23 @@ bool fraction_list(std::string_view text, std::vector<float>& values)
         if (!fraction(piece.c_str(), v))
             return false;
         values.push_back(static_cast<float>(v));
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+// Names separated by commas, none of them empty.
+bool name_list(std::string_view text, std::vector<std::string>& names)
+{
+    names.clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        std::string_view piece = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (piece.empty())
+            return false;
+        names.emplace_back(piece);
         if (comma == std::string_view::npos)
             return true;
         start = comma + 1;
@@ -342,6 +377,26 @@ parse_result parse_options(int argc, char** argv)
                 return bad(std::string("--plot needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
             o.plot = optarg;
             break;
+        case draw:
+            if (!plot_format_of(optarg) || cut_at_first_stop(optarg).size() == last_component_start(optarg))
+                return bad(std::string("--draw needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
+            o.draw = optarg;
+            break;
+        case draw_markers:
+            if (!name_list(optarg, o.draw_markers))
+                return bad(std::string("--draw-markers needs locus names separated by commas, not '") + optarg +
+                           "'");
+            break;
+        case draw_family:
+            if (*optarg == '\0')
+                return bad("--draw-family needs a family word");
+            o.draw_families.emplace_back(optarg);
+            break;
+        case trait:
+            if (*optarg == '\0')
+                return bad("--trait needs a locus name");
+            o.trait = optarg;
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -378,6 +433,11 @@ parse_result parse_options(int argc, char** argv)
                                : o.run_kind == analysis_kind::linkmap ? "--linkmap"
                                                                       : "--two-point") +
                    " needs --run");
+    if (o.draw.empty() && (!o.draw_markers.empty() || !o.draw_families.empty() || !o.trait.empty()))
+        return bad(std::string(!o.draw_markers.empty()    ? "--draw-markers"
+                               : !o.draw_families.empty() ? "--draw-family"
+                                                          : "--trait") +
+                   " needs --draw");
     if (!o.ppd_layout && o.run)
         return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");
     if (o.run_kind == analysis_kind::linkmap && o.mlink_only)

@@ -39,6 +39,14 @@ struct linkprep_options {
     int jobs = 0;
     // With --run: the file of the plot pages, .svg, .png or .pdf.
     std::string plot;
+    // --draw: the file of the drawings, .svg, .png or .pdf; empty for none.
+    std::string draw;
+    // The loci whose genotypes go under the symbols.
+    std::vector<std::string> draw_markers;
+    // Only these families are drawn; all when empty.
+    std::vector<std::string> draw_families;
+    // The affection locus of the drawings; empty: the first locus named.
+    std::string trait;
     // No summary on standard output.
     bool quiet = false;
 };

@@ -20,10 +20,14 @@ namespace {
 
 const char folder_prefix[] = ".linkprep-unfinished-";
 
-// The folder that a signal must remove: its parent open, and its name.
-// Set while one exists; read only by the handler.
-volatile sig_atomic_t cleanup_parent = -1;
-char cleanup_leaf[sizeof folder_prefix + 8];
+// The folders that a signal must remove: each one's parent open, and its
+// name. A slot is in use while its folder exists (a run may stage its
+// drawings in a second folder); read only by the handler.
+struct cleanup_slot {
+    volatile sig_atomic_t parent = -1;
+    char leaf[sizeof folder_prefix + 8] = {};
+};
+cleanup_slot cleanup_slots[4];
 
 // Only system calls here: the handler may interrupt anything.
 void remove_folder_at(int parent, const char* leaf)
@@ -54,8 +58,9 @@ void remove_folder_at(int parent, const char* leaf)
 
 void on_signal(int number)
 {
-    if (cleanup_parent >= 0)
-        remove_folder_at(cleanup_parent, cleanup_leaf);
+    for (const cleanup_slot& slot : cleanup_slots)
+        if (slot.parent >= 0)
+            remove_folder_at(slot.parent, slot.leaf);
     _exit(128 + number);
 }
 
@@ -115,9 +120,16 @@ output_staging::output_staging(const std::string& base)
         return;
     }
     folder_ = pattern;
-    int parent_fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::snprintf(cleanup_leaf, sizeof cleanup_leaf, "%s", pattern.c_str() + parent.size() + 1);
-    cleanup_parent = parent_fd;
+    for (std::size_t i = 0; i < std::size(cleanup_slots) && slot_ < 0; ++i) {
+        if (cleanup_slots[i].parent >= 0)
+            continue;
+        slot_ = static_cast<int>(i);
+        std::snprintf(cleanup_slots[i].leaf, sizeof cleanup_slots[i].leaf, "%s",
+                      pattern.c_str() + parent.size() + 1);
+        cleanup_slots[i].parent = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (cleanup_slots[i].parent < 0)
+            slot_ = -1;
+    }
 }
 
 output_staging::~output_staging()
@@ -126,10 +138,10 @@ output_staging::~output_staging()
     if (folder_.empty())
         return;
     signals_held held;
-    const int parent = cleanup_parent;
-    cleanup_parent = -1;
+    const int parent = slot_ >= 0 ? static_cast<int>(cleanup_slots[slot_].parent) : -1;
     if (parent >= 0) {
-        remove_folder_at(parent, cleanup_leaf);
+        remove_folder_at(parent, cleanup_slots[slot_].leaf);
+        cleanup_slots[slot_].parent = -1;
         close(parent);
     } else {
         // The parent could not be opened: remove it by its path.

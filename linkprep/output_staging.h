@@ -54,4 +54,6 @@ private:
     std::string parent_; // the folder the outputs and the work folder are in, for the system
     std::string folder_;
     int saved_cwd_ = -1;
+    // This folder's place among those that a signal removes; -1 for none.
+    int slot_ = -1;
 };

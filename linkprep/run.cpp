@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "linkprep/analysis_run.h"
+#include "linkprep/family_drawings.h"
 #include "linkprep/family_preparer.h"
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
@@ -89,6 +90,10 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         return code;
     if (!records.open(o.records))
         return failure();
+    family_drawings drawings(o);
+    if (drawings.wanted())
+        if (int code = drawings.check_families(records))
+            return code;
     family_preparer preparer(records, o.library);
     if (o.loci.empty()) {
         int code = 0;
@@ -107,7 +112,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
                                 plot_path, leaves, analysis_summary);
         };
     written_outputs written;
-    const int code = write_outputs(o, records, preparer, written, analysis);
+    const int code =
+        write_outputs(o, records, preparer, written, analysis, drawings.wanted() ? &drawings : nullptr);
     if (code != 0 && code != published_failure_code)
         return code;
     if (!o.quiet) {

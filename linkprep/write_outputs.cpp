@@ -11,6 +11,7 @@
 #include <sstream>
 #include <utility>
 
+#include "linkprep/family_drawings.h"
 #include "linkprep/linkage_files.h"
 #include "linkprep/options.h"
 #include "linkprep/output_staging.h"
@@ -260,8 +261,12 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
 // The working directory stays where it was: the library may be named
 // relative to it.
 int write_families(const linkprep_options& o, family_records& records, family_preparer& preparer,
-                   const output_staging& staging, const output_names& names, std::vector<std::string>& written)
+                   output_staging& staging, const output_names& names, std::vector<std::string>& written,
+                   family_drawings* drawings)
 {
+    if (drawings != nullptr)
+        if (int code = drawings->start(staging))
+            return code;
     file_handle pedigree_file;
     if (!pedigree_file.open(staging.staged(names.pedigree), "wb"))
         return failure();
@@ -282,11 +287,17 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
             names_ok = name_problems(o, preparer.table()).empty();
         if (!names_ok)
             continue;
+        if (i == 0 && drawings != nullptr)
+            if (int code = drawings->choose_loci(preparer.table()))
+                return code;
         int32_t number = records.numbers_from_words() ? -1 : records.number(i);
         if (write_linkage_pedigree(*persons, number, pedigree_file, o.loci, o.ppd_layout, o.write_condense_key,
                                    key.is_open() ? &key : nullptr) != 1 ||
             first_error() != 0)
             return failure();
+        if (drawings != nullptr)
+            if (int code = drawings->draw(*persons, preparer.first_copy()))
+                return code;
         records.give_back(std::move(persons));
     }
     if (int code = check_names(o, preparer.table()))
@@ -371,7 +382,7 @@ int refuse_replacing_inputs(const linkprep_options& o)
 }
 
 int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
-                  written_outputs& result, const extra_outputs& extra)
+                  written_outputs& result, const extra_outputs& extra, family_drawings* drawings)
 {
     const output_names names = names_of(o);
     preparer.reset_counts();
@@ -379,13 +390,19 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
     if (!staging.usable())
         return failure();
     std::vector<std::string> written;
-    if (int code = write_families(o, records, preparer, staging, names, written))
+    if (int code = write_families(o, records, preparer, staging, names, written, drawings))
         return code;
     if (!staging.enter())
         return failure();
     int code = write_rest(o, records, preparer, names, written);
     if (code == 0 && extra)
         code = extra(written);
+    // Last, since its report of the families not drawn would read to the
+    // analysis as a failure of its own.
+    if ((code == 0 || code == published_failure_code) && drawings != nullptr)
+        if (const int drawn = drawings->finish(written);
+            drawn != 0 && (code == 0 || drawn != published_failure_code))
+            code = drawn;
     staging.leave();
     if (code != 0 && code != published_failure_code)
         return code;
@@ -406,6 +423,8 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
     result.files.clear();
     for (const std::string& leaf : written)
         result.files.push_back(staging.final_path(leaf));
+    if (drawings != nullptr && !drawings->publish(result.files))
+        return failure();
     result.counts = preparer.counts();
     return code;
 }

@@ -13,6 +13,7 @@
 
 struct linkprep_options;
 class family_records;
+class family_drawings;
 
 struct written_outputs {
     // The final paths, in the order they were written.
@@ -38,5 +39,7 @@ inline constexpr int published_failure_code = code_number(report_code::analysis_
 
 // 0 when everything was written and published, else the code to end with;
 // a failed run leaves the files in place as they were.
+// With `drawings`, each family is drawn once it has been written, and the
+// drawings are published with the other files.
 int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
-                  written_outputs& written, const extra_outputs& extra = {});
+                  written_outputs& written, const extra_outputs& extra = {}, family_drawings* drawings = nullptr);

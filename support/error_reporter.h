@@ -53,6 +53,8 @@ enum class report_code : int16_t {
     // linkprep --run: a run of the analysis failed; the others' results are
     // written.
     analysis_run_failed = 4,
+    // linkprep --draw: a family that could not be drawn; the others are.
+    drawing_failed = 4,
 
     // locimport: a locus that a library entry cannot hold.
     unsupported_locus = 5,

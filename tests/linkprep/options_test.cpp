@@ -66,12 +66,28 @@ TEST(linkprep_options, refusals)
         {"--thetas", "0.1,,0.2", "fam.txt"},
         {"-o", "dir/.hidden", "fam.txt"},
         {".txt"},
+        {"--draw", "pics/.svg", "fam.txt"},
+        {"--draw", "d.svg", "--draw-markers", "D1S1,", "fam.txt"},
+        {"--draw", "d.svg", "--draw-family", "", "fam.txt"},
+        {"--trait", "AFF", "fam.txt"},
+        {"--draw-family", "A", "fam.txt"},
     };
     for (const auto& words : bad) {
         parse_result r = parse(words);
         EXPECT_EQ(r.outcome, parse_outcome::bad) << words[0];
         EXPECT_EQ(r.message.rfind("linkprep: ", 0), 0u);
     }
+}
+
+TEST(linkprep_options, drawings_take_a_file_markers_families_and_a_trait)
+{
+    parse_result r = parse({"--draw", "out/Fam.v1.PDF", "--draw-markers", "D1S1,D1S2", "--draw-family", "B",
+                            "--draw-family", "A", "--trait", "AFF", "fam.txt", "D1S1", "AFF"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.draw, "out/Fam.v1.PDF");
+    EXPECT_EQ(r.options.draw_markers, (std::vector<std::string>{"D1S1", "D1S2"}));
+    EXPECT_EQ(r.options.draw_families, (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(r.options.trait, "AFF");
 }
 
 TEST(linkprep_options, script_file_names_keep_the_base_before_their_first_stop)

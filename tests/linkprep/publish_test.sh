@@ -70,4 +70,21 @@ for signal in INT TERM HUP; do
     ls -A "$dir/$signal" | grep -q '^[.]linkprep-' && fail "SIG$signal: the work folder was left behind"
     [[ $(cat "$dir/$signal/fam.PPD") == old ]] || fail "SIG$signal: the older fam.PPD was changed"
 done
+
+# Drawings in another folder have a work folder there too; a signal removes both.
+mkdir -p "$dir/draw/pics"
+ln -s "$dir/big.txt" "$dir/draw/big.txt"
+(cd "$dir/draw" && exec setsid "$linkprep" -l "$examples/linkprep-loci.dat" -o fam --no-script --draw pics/d.svg \
+    big.txt AFF D1S1 </dev/null >/dev/null 2>&1) &
+pid=$!
+for _ in $(seq 1 200); do
+    ls -A "$dir/draw/pics" | grep -q '^[.]linkprep-unfinished-' && break
+    sleep 0.01
+done
+kill -s TERM "$pid"
+wait "$pid"
+status=$?
+[[ $status == 143 ]] || fail "--draw, SIGTERM: exit status $status, expected 143"
+ls -A "$dir/draw" "$dir/draw/pics" | grep -q '^[.]linkprep-' && fail "--draw, SIGTERM: a work folder was left behind"
+[[ -z $(ls -A "$dir/draw/pics") ]] || fail "--draw, SIGTERM: drawings were put in place"
 echo ok
