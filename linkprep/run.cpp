@@ -10,6 +10,7 @@
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
 #include "linkprep/run_reporting.h"
+#include "linkprep/study_run.h"
 #include "linkprep/write_outputs.h"
 #include "pedigree/family_records.h"
 #include "support/error_reporter.h"
@@ -71,12 +72,51 @@ bool choose_loci(linkprep_options& o, family_records& records, family_preparer& 
     return true;
 }
 
-std::vector<run_family> families_of(const family_records& records)
+std::vector<run_family> families_of(const family_source& records)
 {
     std::vector<run_family> families;
     for (std::size_t i = 0; i < records.family_count(); ++i)
         families.push_back({records.number(i), records.word(i)});
     return families;
+}
+
+// The writing, the analysis and the summary, the same for every input.
+int write_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
+                     family_preparer& preparer, const two_point_runs* two_point, const std::string& note)
+{
+    std::string analysis_summary;
+    extra_outputs analysis;
+    std::error_code unresolved;
+    const std::string plot_path =
+        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
+    if (o.run)
+        analysis = [&](std::vector<std::string>& leaves) {
+            const std::string base = o.output.substr(last_component_start(o.output));
+            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
+                                plot_path, leaves, analysis_summary, two_point);
+        };
+    written_outputs written;
+    const int code = write_outputs(o, records, preparer, written, analysis);
+    if (code != 0 && code != published_failure_code)
+        return code;
+    if (!o.quiet) {
+        print_summary(o, written);
+        std::fputs(note.c_str(), stdout);
+        std::fputs(analysis_summary.c_str(), stdout);
+    }
+    return code;
+}
+
+int run_study(linkprep_options& o, const fastlink_programs& programs)
+{
+    study_run study;
+    const int code = study.prepare(o);
+    if (code == study_run::listed_code)
+        return 0;
+    if (code != 0)
+        return code;
+    return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
+                            study.frequencies_line());
 }
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)
@@ -87,6 +127,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         return 1;
     if (int code = refuse_replacing_inputs(o))
         return code;
+    if (o.input.form != input_form::records)
+        return run_study(o, programs);
     if (!records.open(o.records))
         return failure();
     family_preparer preparer(records, o.library);
@@ -95,26 +137,11 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         if (!choose_loci(o, records, preparer, open_toolkit, code))
             return code;
     }
-    std::string analysis_summary;
-    extra_outputs analysis;
-    std::error_code unresolved;
-    const std::string plot_path =
-        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
-    if (o.run)
-        analysis = [&](std::vector<std::string>& leaves) {
-            const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
-                                plot_path, leaves, analysis_summary);
-        };
-    written_outputs written;
-    const int code = write_outputs(o, records, preparer, written, analysis);
-    if (code != 0 && code != published_failure_code)
-        return code;
-    if (!o.quiet) {
-        print_summary(o, written);
-        std::fputs(analysis_summary.c_str(), stdout);
-    }
-    return code;
+    marker_map map;
+    two_point_runs in_map_order;
+    if (!o.input.map_file.empty() && !records_map_runs(o, map, in_map_order))
+        return failure();
+    return write_and_report(o, programs, records, preparer, o.input.map_file.empty() ? nullptr : &in_map_order, "");
 }
 
 } // namespace

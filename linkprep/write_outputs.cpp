@@ -19,7 +19,8 @@
 #include "loci/load_loci.h"
 #include "loci/par_writer.h"
 #include "loci/pedigree_writer.h"
-#include "pedigree/family_records.h"
+#include "pedigree/family_source.h"
+#include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
@@ -76,7 +77,7 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
         return found;
     const std::size_t n = o.loci.size();
     const bool map_files = !o.scripts.empty() || o.linkage_files;
-    const bool analysis = map_files || o.run;
+    const bool analysis = map_files || (o.run && !o.scan);
     if (analysis && n < 2)
         found.push_back(
             {report_code::bad_request,
@@ -259,7 +260,7 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
 // Each family in turn: read, prepared, written, let go.
 // The working directory stays where it was: the library may be named
 // relative to it.
-int write_families(const linkprep_options& o, family_records& records, family_preparer& preparer,
+int write_families(const linkprep_options& o, family_source& records, family_preparer& preparer,
                    const output_staging& staging, const output_names& names, std::vector<std::string>& written)
 {
     file_handle pedigree_file;
@@ -311,7 +312,7 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
 }
 
 // In the work folder, which is the working directory meanwhile.
-int write_rest(const linkprep_options& o, const family_records& records, const family_preparer& preparer,
+int write_rest(const linkprep_options& o, const family_source& records, const family_preparer& preparer,
                const output_names& names, std::vector<std::string>& written)
 {
     std::string par = names.base;
@@ -370,7 +371,7 @@ int refuse_replacing_inputs(const linkprep_options& o)
     return 0;
 }
 
-int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
+int write_outputs(const linkprep_options& o, family_source& records, family_preparer& preparer,
                   written_outputs& result, const extra_outputs& extra)
 {
     const output_names names = names_of(o);

@@ -12,7 +12,7 @@
 #include "support/error_reporter.h"
 
 struct linkprep_options;
-class family_records;
+class family_source;
 
 struct written_outputs {
     // The final paths, in the order they were written.
@@ -38,5 +38,5 @@ inline constexpr int published_failure_code = code_number(report_code::analysis_
 
 // 0 when everything was written and published, else the code to end with;
 // a failed run leaves the files in place as they were.
-int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
+int write_outputs(const linkprep_options& o, family_source& records, family_preparer& preparer,
                   written_outputs& written, const extra_outputs& extra = {});
