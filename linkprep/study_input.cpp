@@ -28,8 +28,10 @@ std::string count_frequencies(genotype_study& study, const allele_words& words)
         const std::vector<uint16_t>& alleles = study.columns[m].alleles;
         std::vector<bool> counted(persons);
         bool any = false;
-        for (std::size_t p = 0; p < persons; ++p)
-            any = any || (counted[p] = founder(study.persons[p]) && alleles[2 * p] != 0);
+        for (std::size_t p = 0; p < persons; ++p) {
+            counted[p] = founder(study.persons[p]) && alleles[2 * p] != 0;
+            any = any || counted[p];
+        }
         if (!any) {
             ++everyone;
             for (std::size_t p = 0; p < persons; ++p)
