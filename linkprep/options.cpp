@@ -76,6 +76,10 @@ const char usage[] =
     "                          number of processors)\n"
     "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
     "                          the extension (.svg, .png, .pdf) picks the format\n"
+    "  -q, --quiet             print no summary of the files written, nor the\n"
+    "                          analysis summary of --run\n"
+    "  -h, --help              show this text and exit\n"
+    "  -V, --version           show the version and exit\n"
     "\n"
     "Inputs other than RECORDS (exactly one input form per run):\n"
     "      --linkage-ped FILE  a LINKAGE pedigree file before pointers ...\n"
@@ -90,11 +94,6 @@ const char usage[] =
     "                          any input form; BASE.lods.tsv then gives them\n"
     "With --run --two-point and no locus but the trait named, the trait is run\n"
     "against every marker, in map order.\n"
-    "\n"
-    "  -q, --quiet             print no summary of the files written, nor the\n"
-    "                          analysis summary of --run\n"
-    "  -h, --help              show this text and exit\n"
-    "  -V, --version           show the version and exit\n"
     "\n"
     "Files written, all at the end of a run that succeeded:\n"
     "  BASE.PAR                the locus part of the LINKAGE parameter file\n"
@@ -242,9 +241,11 @@ std::string study_option(int c, const char* arg, study_options& in)
             const std::size_t comma = text.find(',', start);
             const std::string piece(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
             double v = 0;
-            if (n == 4 || !real_value(piece.c_str(), v) || v < 0.0 || v > 1.0 || (n == 0 && (v <= 0.0 || v >= 1.0)))
-                return std::string("--model needs FREQ,F0,F1,F2: a frequency above 0 and below 1, then three "
-                                   "penetrances from 0 to 1, not '") +
+            if (n == 4 || !real_value(piece.c_str(), v) || v < 0.0 || v > 1.0 ||
+                (n == 0 && (v <= 0.0 || v >= 1.0)))
+                return std::string(
+                           "--model needs FREQ,F0,F1,F2: a frequency above 0 and below 1, then three "
+                           "penetrances from 0 to 1, not '") +
                        arg + "'";
             in.model[n] = v;
             if (comma == std::string_view::npos)

@@ -141,7 +141,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     two_point_runs in_map_order;
     if (!o.input.map_file.empty() && !records_map_runs(o, map, in_map_order))
         return failure();
-    return write_and_report(o, programs, records, preparer, o.input.map_file.empty() ? nullptr : &in_map_order, "");
+    return write_and_report(o, programs, records, preparer, o.input.map_file.empty() ? nullptr : &in_map_order,
+                            "");
 }
 
 } // namespace

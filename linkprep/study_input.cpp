@@ -57,19 +57,22 @@ bool frq_frequencies(genotype_study& study, const allele_words& words, const std
         const std::string& name = study.loci[m].locus_name;
         auto at = entries.find(name);
         if (at == entries.end())
-            return reporter.fail(report_code::bad_input, "%s: no line for marker %s\n", file.c_str(), name.c_str());
+            return reporter.fail(report_code::bad_input, "%s: no line for marker %s\n", file.c_str(),
+                                 name.c_str());
         const frq_entry& e = at->second;
         std::vector<std::string> all{e.minor, e.major};
         all.erase(std::remove(all.begin(), all.end(), "0"), all.end());
         for (const std::string& w : words[m - 1])
             if (std::find(all.begin(), all.end(), w) == all.end())
-                return reporter.fail(report_code::bad_input, "%s:%lld: marker %s has allele %s in %s, which this line does not give\n",
+                return reporter.fail(report_code::bad_input,
+                                     "%s:%lld: marker %s has allele %s in %s, which this line does not give\n",
                                      file.c_str(), static_cast<long long>(e.line), name.c_str(), w.c_str(),
                                      study.file.c_str());
         std::sort(all.begin(), all.end());
         std::vector<uint16_t> index(words[m - 1].size() + 1, 0);
         for (std::size_t k = 0; k < words[m - 1].size(); ++k)
-            index[k + 1] = static_cast<uint16_t>(std::find(all.begin(), all.end(), words[m - 1][k]) - all.begin() + 1);
+            index[k + 1] =
+                static_cast<uint16_t>(std::find(all.begin(), all.end(), words[m - 1][k]) - all.begin() + 1);
         for (uint16_t& a : study.columns[m].alleles)
             a = index[a];
         std::vector<double> shares;

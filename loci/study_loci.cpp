@@ -100,8 +100,8 @@ bool read_frq_file(const std::string& file, std::unordered_map<std::string, frq_
             }
             if (w.size() < 5)
                 return reporter.fail(report_code::bad_input,
-                                     "%s:%lld: %zu columns; a line gives CHR SNP A1 A2 MAF NCHROBS\n", file.c_str(),
-                                     number, w.size());
+                                     "%s:%lld: %zu columns; a line gives CHR SNP A1 A2 MAF NCHROBS\n",
+                                     file.c_str(), number, w.size());
             const std::string maf(w[4]);
             char* end = nullptr;
             const double f = std::strtod(maf.c_str(), &end);
@@ -112,7 +112,8 @@ bool read_frq_file(const std::string& file, std::unordered_map<std::string, frq_
                 entries.try_emplace(std::string(w[1]), frq_entry{std::string(w[2]), std::string(w[3]), f, number});
             if (!is_new)
                 return reporter.fail(report_code::bad_input, "%s:%lld: marker %s is already on line %lld\n",
-                                     file.c_str(), number, at->first.c_str(), static_cast<long long>(at->second.line));
+                                     file.c_str(), number, at->first.c_str(),
+                                     static_cast<long long>(at->second.line));
         }
         if (lines.failed())
             return reporter.fail(report_code::file_error, "Could not read %s: %s\n", file.c_str(),

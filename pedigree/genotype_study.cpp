@@ -58,8 +58,8 @@ bool genotype_study::check_persons() const
                 continue;
             const char* role = sex == 'M' ? "father" : "mother";
             const char* is = q.sex == 'M' ? "male" : q.sex == 'F' ? "female" : "of unknown sex";
-            return reporter.fail(report_code::conflicting_data, "%s:%d: %s %s of %s is %s (line %d)\n", file.c_str(),
-                                 p.line, role, parent->c_str(), p.id.c_str(), is, q.line);
+            return reporter.fail(report_code::conflicting_data, "%s:%d: %s %s of %s is %s (line %d)\n",
+                                 file.c_str(), p.line, role, parent->c_str(), p.id.c_str(), is, q.line);
         }
     }
     return true;

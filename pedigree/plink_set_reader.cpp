@@ -64,7 +64,8 @@ bool ped_reading::line(std::string_view text, int32_t number)
                                 "sex and the affection before the alleles");
     const std::size_t allele_columns = w_.size() - leading_columns;
     if (allele_columns % 2 != 0)
-        return fail(number, std::to_string(allele_columns) + " allele columns, an odd number: each marker takes two");
+        return fail(number,
+                    std::to_string(allele_columns) + " allele columns, an odd number: each marker takes two");
     if (allele_columns / 2 != markers_)
         return fail(number, "alleles for " + std::to_string(allele_columns / 2) + " markers, and the map names " +
                                 std::to_string(markers_));
@@ -86,7 +87,8 @@ bool ped_reading::person(const std::vector<std::string_view>& w, int32_t number)
     p.sex = w[4] == "1" ? 'M' : w[4] == "2" ? 'F' : ' ';
     const std::string_view a = w[5];
     if (a != "1" && a != "2" && a != "0" && a != "-9")
-        return fail(number, "affection " + std::string(a) + " is not 1 (unaffected), 2 (affected), 0 or -9 (unknown)");
+        return fail(number,
+                    "affection " + std::string(a) + " is not 1 (unaffected), 2 (affected), 0 or -9 (unknown)");
     study_.columns[0].texts.emplace_back(a == "-9" ? "0" : std::string(a));
     study_.persons.push_back(std::move(p));
     return true;
@@ -133,8 +135,9 @@ void ped_reading::renumber(allele_words& words)
             numeric = numeric && whole_number(seen[i], values[i]);
         std::vector<std::size_t> order(seen.size());
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t x, std::size_t y) { return numeric ? values[x] < values[y] : seen[x] < seen[y]; });
+        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return numeric ? values[x] < values[y] : seen[x] < seen[y];
+        });
         std::vector<uint16_t> new_index(seen.size() + 1, 0);
         for (std::size_t k = 0; k < order.size(); ++k) {
             new_index[order[k] + 1] = static_cast<uint16_t>(k + 1);
