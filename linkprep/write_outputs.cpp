@@ -342,6 +342,28 @@ int write_rest(const linkprep_options& o, const family_source& records, const fa
     return 0;
 }
 
+// The files a run reads, each with what it is for the message.
+std::vector<std::pair<std::string, const char*>> input_files(const linkprep_options& o)
+{
+    const study_options& in = o.input;
+    switch (in.form) {
+    case input_form::plink:
+        return {{in.plink_prefix + ".ped", "the PLINK .ped file"},
+                {in.plink_prefix + ".map", "the PLINK .map file"},
+                {in.freq_file, "the frequency file"},
+                {in.map_file, "the map"}};
+    case input_form::linkage:
+        return {{in.linkage_ped, "the pedigree file"},
+                {in.linkage_dat, "the parameter file"},
+                {in.map_file, "the map"}};
+    case input_form::records:
+        break;
+    }
+    return {{o.records, "the records file"},
+            {locus_library_path(o.library), "the locus library"},
+            {in.map_file, "the map"}};
+}
+
 } // namespace
 
 int check_names(const linkprep_options& o, const locus_table& table)
@@ -355,12 +377,11 @@ int check_names(const linkprep_options& o, const locus_table& table)
 int refuse_replacing_inputs(const linkprep_options& o)
 {
     const std::string directory = o.output.substr(0, last_component_start(o.output));
-    const std::pair<std::string, const char*> inputs[] = {{o.records, "the records file"},
-                                                          {locus_library_path(o.library), "the locus library"}};
+    const std::vector<std::pair<std::string, const char*>> inputs = input_files(o);
     for (const std::string& leaf : possible_outputs(o)) {
         const std::string path = directory + leaf;
         for (const auto& [input, what] : inputs) {
-            if (path == input || same_file(path, input)) {
+            if (!input.empty() && (path == input || same_file(path, input))) {
                 reporter.report(report_code::bad_request,
                                 "linkprep: writing %s would replace %s %s; name another base with --output\n",
                                 path.c_str(), what, input.c_str());

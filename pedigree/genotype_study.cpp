@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "loci/study_loci.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 
 char genotype_study::allele_character(int index)
@@ -34,7 +35,9 @@ int genotype_study::locus_index(const std::string& name) const
 bool genotype_study::check_persons() const
 {
     std::unordered_map<std::string, std::size_t> seen;
-    auto key = [](const std::string& family, const std::string& id) { return family + '\t' + id; };
+    // Persons are found by identifier with ASCII case ignored, so "a" and
+    // "A" would be one person.
+    auto key = [](const std::string& family, const std::string& id) { return family + '\t' + ascii_upper(id); };
     for (std::size_t i = 0; i < persons.size(); ++i) {
         const study_person& p = persons[i];
         auto [at, is_new] = seen.try_emplace(key(p.family, p.id), i);

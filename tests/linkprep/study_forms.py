@@ -6,6 +6,10 @@ study_forms.py PREFIX linkage OUT      OUT.ped (LINKAGE, before pointers) and
 study_forms.py PREFIX hand MARKER DIR  DIR/datafile.dat and DIR/pedfile.dat
                                        (pointers) with the trait and MARKER
 study_forms.py PREFIX counts MARKER    the marker's founder allele counts
+study_forms.py PREFIX records N OUT    fixed-column records OUT.txt of the
+                                       first N markers, named M01, M02, ...,
+                                       their library OUT.dat and a map OUT.map
+                                       that lists them in reverse
 Alleles are numbered in the order of their letters.
 """
 import sys
@@ -87,6 +91,29 @@ elif what == "hand":
             cols = [str(families.index(r[0]) + 1), r[1], r[2], r[3], first, sib, sib, r[4], proband, r[5]]
             cols += [str(a) for a in numbers(r, m, order)]
             f.write(" ".join(cols) + "\n")
+elif what == "records":
+    n, out = int(sys.argv[3]), sys.argv[4]
+    orders = [alleles_of(m) for m in range(n)]
+    with open(out + ".txt", "w") as f:
+        for r in rows:
+            line = "%-8s%-4s%1s%-48s%-6s%1s%-4s%-4s" % (r[0], r[1], "", "", "", "MF"[int(r[4]) - 1] if r[4] in "12" else " ",
+                                                     "" if r[2] == "0" else r[2], "" if r[3] == "0" else r[3])
+            line += "%-4s%-8s" % ("AFF", r[5])
+            for m in range(n):
+                line += "%-4s%-8s" % ("M%02d" % (m + 1), "".join(str(a) for a in numbers(r, m, orders[m])))
+            f.write(line + "\n")
+    with open(out + ".dat", "w") as f:
+        f.write("AFF  trait\n0.999\n0.001\n0 1 1\n\n")
+        for m in range(n):
+            order, counts = frequencies(m)
+            f.write("M%02d  marker %s\n" % (m + 1, names[m]))
+            for k, c in enumerate(counts):
+                f.write("%.8f %d\n" % (c / sum(counts), k + 1))
+            f.write("\n")
+    maps = [line.split() for line in open(prefix + ".map")]
+    with open(out + ".map", "w") as f:
+        for m in reversed(range(n)):
+            f.write("%s M%02d %s %s\n" % (maps[m][0], m + 1, maps[m][2], maps[m][3]))
 elif what == "counts":
     order, counts = frequencies(names.index(sys.argv[3]))
     print(" ".join("%s:%d" % (w, c) for w, c in zip(order, counts)))

@@ -54,6 +54,39 @@ diff <(cut -f1-6 scan.lods.tsv) lk.lods.tsv || fail "the LINKAGE form's lods dif
 lp --linkage-ped linkage.ped --linkage-dat linkage.dat --map study.map --run --two-point -o lkm || fail "LINKAGE with --map"
 cmp scan.lods.tsv lkm.lods.tsv || fail "the LINKAGE form with --map differs"
 
+# As fixed-column records, 19 markers and the trait, named out of map order:
+# the runs come in map order, with the same lods as the PLINK form's.
+"$py" "$here/study_forms.py" study records 19 rec
+named=$(seq -f "M%02g" 1 19 | shuf --random-source=<(yes))
+lp -l rec.dat --map rec.map --run --two-point -o rec rec.txt AFF $named || { cat err; fail "the records form"; }
+awk -F'\t' 'NR > 1 { split($2, l, " "); print substr(l[2], 2) + 0, $3, $4, $5, $6, $7, $8 }' rec.lods.tsv >rec.rows
+awk -F'\t' 'NR > 1 && $1 <= 19 { print $1, $3, $4, $5, $6, $7, $8 }' scan.lods.tsv | diff - rec.rows ||
+    fail "the records form's lods differ from the PLINK form's"
+awk -F'\t' 'NR > 1 { split($2, l, " "); print $1, l[2] }' rec.lods.tsv | uniq | awk '{ if ($2 != sprintf("M%02d", $1)) exit 1 }' ||
+    fail "the records' runs are not in map order"
+
+# A marker of more alleles than fastlink takes is condensed within each
+# family and keyed in BASE.KEY.
+"$py" - <<'PY'
+import random
+rng = random.Random(3)
+with open("micro.ped", "w") as out:
+    for f in range(1, 17):
+        par = [[str(100 + rng.randrange(40)) for _ in range(2)] for _ in range(2)]
+        out.write("M%d 1 0 0 1 2 %s %s\n" % (f, *par[0]))
+        out.write("M%d 2 0 0 2 1 %s %s\n" % (f, *par[1]))
+        for k in range(4):
+            a, b = rng.choice(par[0]), rng.choice(par[1])
+            out.write("M%d %d 1 2 %d %s %s %s\n" % (f, 3 + k, rng.choice([1, 2]), "2" if a == par[0][0] else "1", a, b))
+with open("micro.map", "w") as out:
+    out.write("1 MS1 10 1000\n")
+PY
+lp --plink micro --model 0.01,0,1,1 --run -o micro TRAIT MS1 || { cat err; fail "a condensed marker"; }
+alleles=$(awk '{ print $7; print $8 }' micro.ped | sort -u | wc -l)
+[ "$alleles" -gt 25 ] || fail "the fixture has only $alleles alleles"
+grep -q "^MS1, ped " micro.KEY || fail "BASE.KEY does not key MS1: $(head -3 micro.KEY)"
+grep -q " 3 4  << numbered alleles" micro.PAR || fail "MS1 is not written with four codes"
+
 # Founder frequencies as counted by hand, and --freq as plink1.9 gives them.
 lp --plink study --model 0.001,0,1,1 -o freq TRAIT snp1_01 || fail "the founder frequencies"
 counts=$("$py" "$here/study_forms.py" study counts snp1_01)
