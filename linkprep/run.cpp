@@ -82,7 +82,8 @@ std::vector<run_family> families_of(const family_source& records)
 
 // The writing, the analysis and the summary, the same for every input.
 int write_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
-                     family_preparer& preparer, const two_point_runs* two_point, const std::string& note)
+                     family_preparer& preparer, const two_point_runs* two_point, const std::string& note,
+                     const extra_outputs& after_runs = {})
 {
     std::string analysis_summary;
     extra_outputs analysis;
@@ -92,8 +93,12 @@ int write_and_report(const linkprep_options& o, const fastlink_programs& program
     if (o.run)
         analysis = [&](std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
-                                plot_path, leaves, analysis_summary, two_point);
+            const int code = run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
+                                          plot_path, leaves, analysis_summary, two_point);
+            if (code != 0 && code != published_failure_code)
+                return code;
+            const int after = after_runs ? after_runs(leaves) : 0;
+            return after != 0 ? after : code;
         };
     written_outputs written;
     const int code = write_outputs(o, records, preparer, written, analysis);
@@ -115,8 +120,10 @@ int run_study(linkprep_options& o, const fastlink_programs& programs)
         return 0;
     if (code != 0)
         return code;
+    const std::string base = o.output.substr(last_component_start(o.output));
     return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
-                            study.frequencies_line());
+                            study.frequencies_line(),
+                            [&](std::vector<std::string>& leaves) { return study.write_scan_key(base, leaves); });
 }
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)

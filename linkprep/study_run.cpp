@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "linkprep/options.h"
 #include "linkprep/run_reporting.h"
@@ -26,6 +28,18 @@ bool check_places(const marker_map& map, const std::vector<std::string>& markers
 std::function<std::optional<map_place>(const std::string&)> places_of(const marker_map& map)
 {
     return [&map](const std::string& marker) { return map.place(marker); };
+}
+
+// Adds the whole of a file to `text`.
+bool append_file_text(const std::string& name, std::string& text)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (!in && !in.eof())
+        return reporter.fail(report_code::file_error, "Could not read %s\n", name.c_str());
+    text += all.str();
+    return true;
 }
 
 } // namespace
@@ -85,6 +99,7 @@ int study_run::choose(linkprep_options& o, std::vector<std::size_t>& chosen)
 
 int study_run::prepare(linkprep_options& o)
 {
+    write_key_ = o.write_condense_key;
     if (!read_study_input(o, in_))
         return failure();
     std::vector<std::size_t> chosen;
@@ -104,7 +119,7 @@ int study_run::prepare(linkprep_options& o)
 // The run's families go the whole road again with the two loci alone; the
 // notes of the first pass are not printed twice.
 bool study_run::write_run_files(std::size_t trait, const std::string& marker, const std::string& path,
-                                locus_table& table) const
+                                locus_table& table)
 {
     show_notes(false);
     const std::vector<std::size_t> chosen{trait, static_cast<std::size_t>(in_.study.locus_index(marker))};
@@ -112,18 +127,35 @@ bool study_run::write_run_files(std::size_t trait, const std::string& marker, co
     study_families families(in_.study, chosen);
     table = table_of(in_.study, chosen);
     family_preparer preparer(families, table);
-    file_handle out;
-    if (!out.open(path, "wb"))
+    file_handle out, key;
+    const std::string key_path = path + ".key";
+    if (!out.open(path, "wb") || (write_key_ && !key.open(key_path, "wb")))
         return false;
     for (std::size_t i = 0; i < families.family_count(); ++i) {
         std::unique_ptr<tarvik_pedigree> persons = families.load(i);
         if (!persons || preparer.prepare(*persons) != 0)
             return false;
         const int32_t number = families.numbers_from_words() ? -1 : families.number(i);
-        if (write_linkage_pedigree(*persons, number, out, names, true, false) != 1 || first_error() != 0)
+        if (write_linkage_pedigree(*persons, number, out, names, true, write_key_, write_key_ ? &key : nullptr) !=
+                1 ||
+            first_error() != 0)
             return false;
     }
-    if (!out.close_checked())
+    if (!out.close_checked() || (write_key_ && !key.close_checked()))
         return reporter.fail(report_code::file_error, "Could not write %s\n", path.c_str());
-    return true;
+    return !write_key_ || append_file_text(key_path, scan_key_);
+}
+
+int study_run::write_scan_key(const std::string& base, std::vector<std::string>& leaves) const
+{
+    if (scan_key_.empty())
+        return 0;
+    const std::string leaf = base + ".KEY";
+    std::FILE* f = std::fopen(leaf.c_str(), "ab");
+    const bool ok = f != nullptr && std::fwrite(scan_key_.data(), 1, scan_key_.size(), f) == scan_key_.size();
+    if (f == nullptr || std::fclose(f) != 0 || !ok)
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
+    if (std::find(leaves.begin(), leaves.end(), leaf) == leaves.end())
+        leaves.push_back(leaf);
+    return 0;
 }

@@ -31,16 +31,22 @@ public:
     // The summary's line on the allele frequencies.
     std::string frequencies_line() const { return "Allele frequencies: " + in_.frequencies + "\n"; }
 
+    // After a scan's runs, in the folder of the outputs: the keys of the
+    // markers that its runs condensed join BASE.KEY, in run order.
+    int write_scan_key(const std::string& base, std::vector<std::string>& leaves) const;
+
 private:
     int choose(linkprep_options& o, std::vector<std::size_t>& chosen);
     bool write_run_files(std::size_t trait, const std::string& marker, const std::string& path,
-                         locus_table& table) const;
+                         locus_table& table);
 
     study_input in_;
     std::unique_ptr<study_families> families_;
     std::unique_ptr<family_preparer> preparer_;
     two_point_runs runs_;
     bool has_runs_ = false;
+    bool write_key_ = true;
+    std::string scan_key_;
 };
 
 // For records with --map: the two-point runs in map order, with their

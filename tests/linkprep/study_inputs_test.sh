@@ -86,6 +86,11 @@ alleles=$(awk '{ print $7; print $8 }' micro.ped | sort -u | wc -l)
 [ "$alleles" -gt 25 ] || fail "the fixture has only $alleles alleles"
 grep -q "^MS1, ped " micro.KEY || fail "BASE.KEY does not key MS1: $(head -3 micro.KEY)"
 grep -q " 3 4  << numbered alleles" micro.PAR || fail "MS1 is not written with four codes"
+# A scan's runs condense it alike, and their keys join BASE.KEY.
+lp --plink micro --model 0.01,0,1,1 --run --two-point -o microscan || { cat err; fail "a scan of a condensed marker"; }
+grep -q "^MS1, ped " microscan.KEY || fail "the scan's BASE.KEY does not key MS1"
+cmp <(sed -n '/^MS1, ped M1$/,/^$/p' micro.KEY) <(sed -n '/^MS1, ped M1$/,/^$/p' microscan.KEY) ||
+    fail "the scan condensed MS1 otherwise"
 
 # Founder frequencies as counted by hand, and --freq as plink1.9 gives them.
 lp --plink study --model 0.001,0,1,1 -o freq TRAIT snp1_01 || fail "the founder frequencies"
