@@ -92,6 +92,23 @@ grep -q "^MS1, ped " microscan.KEY || fail "the scan's BASE.KEY does not key MS1
 cmp <(sed -n '/^MS1, ped M1$/,/^$/p' micro.KEY) <(sed -n '/^MS1, ped M1$/,/^$/p' microscan.KEY) ||
     fail "the scan condensed MS1 otherwise"
 
+# Persons are gathered by family whatever the order of the lines.
+shuf --random-source=<(yes) study.ped >shuffled.ped
+cp study.map shuffled.map
+lp --plink shuffled --model 0.001,0,1,1 --run --two-point -o shuffled || fail "shuffled lines"
+# Families are numbered in the order of their first line, so rows are
+# matched by family word.
+awk -F'\t' 'NR > 1 { print $2, $3, $5, $6 }' scan.lods.tsv | sort >scan.sorted
+awk -F'\t' 'NR > 1 { print $2, $3, $5, $6 }' shuffled.lods.tsv | sort | diff scan.sorted - ||
+    fail "shuffled lines give other lods"
+
+# Without names, the loci are listed: the "<<" names, or L001, L002, ...
+lp --linkage-ped linkage.ped --linkage-dat linkage.dat || fail "listing"
+[ "$(awk 'NR <= 2 { print $1, $2 }' out | tr '\n' ' ')" = "A TRAIT 2 snp1_01 " ] || fail "listing: $(head -2 out)"
+sed 's/<<.*//' linkage.dat >plain.dat
+lp --linkage-ped linkage.ped --linkage-dat plain.dat || fail "listing without names"
+[ "$(awk 'NR == 1 || NR == 61 { print $2 }' out | tr '\n' ' ')" = "L001 L061 " ] || fail "generated names: $(head -2 out)"
+
 # Founder frequencies as counted by hand, and --freq as plink1.9 gives them.
 lp --plink study --model 0.001,0,1,1 -o freq TRAIT snp1_01 || fail "the founder frequencies"
 counts=$("$py" "$here/study_forms.py" study counts snp1_01)
