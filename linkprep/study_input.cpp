@@ -9,6 +9,7 @@
 #include "loci/study_loci.h"
 #include "pedigree/linkage_ped_reader.h"
 #include "pedigree/plink_set_reader.h"
+#include "support/ascii.h"
 #include "support/error_reporter.h"
 
 namespace {
@@ -109,6 +110,26 @@ bool read_plink(const linkprep_options& o, study_input& in)
     return true;
 }
 
+bool on_x(const std::string& chromosome)
+{
+    std::string c = ascii_upper(chromosome);
+    if (c.rfind("CHR", 0) == 0)
+        c.erase(0, 3);
+    return c == "X" || c == "23";
+}
+
+// The parameter file's sex-linked flag, or a marker on the X chromosome of
+// the map, makes the runs sex-linked, as a library locus on CX does.
+void mark_sex_linked(study_input& in)
+{
+    for (std::size_t l = 0; l < in.study.loci.size(); ++l) {
+        locus& lo = in.study.loci[l];
+        const std::optional<map_place> p = in.have_map ? in.map.place(lo.locus_name) : std::nullopt;
+        if (in.sex_linked || (p && on_x(p->chromosome)))
+            lo.chromosome = -1;
+    }
+}
+
 } // namespace
 
 bool read_study_input(const linkprep_options& o, study_input& in)
@@ -121,6 +142,7 @@ bool read_study_input(const linkprep_options& o, study_input& in)
         if (!read_parameter_file_loci(o.input.linkage_dat, loci) ||
             !read_linkage_ped(o.input.linkage_ped, loci.loci, in.study))
             return false;
+        in.sex_linked = loci.sex_linked;
         in.frequencies = "from " + o.input.linkage_dat;
     }
     if (!o.input.map_file.empty()) {
@@ -128,6 +150,7 @@ bool read_study_input(const linkprep_options& o, study_input& in)
             return false;
         in.have_map = true;
     }
+    mark_sex_linked(in);
     return true;
 }
 

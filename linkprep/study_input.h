@@ -18,6 +18,8 @@ struct study_input {
     // --map, or else the PLINK set's own map; `have_map` when either.
     marker_map map;
     bool have_map = false;
+    // The parameter file's sex-linked flag.
+    bool sex_linked = false;
     // Where the allele frequencies came from, for the summary.
     std::string frequencies;
 };

@@ -15,6 +15,13 @@ bool all_digits(const std::string& word)
     return !word.empty() && word.size() <= 9 && word.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// The family and the person with a stroke between, so that family 1's
+// person 12 and family 11's person 2 read apart in messages and files.
+std::string identifier(const std::string& family, const std::string& person)
+{
+    return family + "/" + person;
+}
+
 } // namespace
 
 study_families::study_families(const genotype_study& study, std::vector<std::size_t> chosen)
@@ -51,11 +58,11 @@ std::unique_ptr<tarvik_pedigree> study_families::load(std::size_t index)
             record->sex = p.sex;
             record->father_code = p.father;
             record->mother_code = p.mother;
-            record->id = f.word + p.id;
+            record->id = identifier(f.word, p.id);
             if (!p.father.empty())
-                record->father_id = f.word + p.father;
+                record->father_id = identifier(f.word, p.father);
             if (!p.mother.empty())
-                record->mother_id = f.word + p.mother;
+                record->mother_id = identifier(f.word, p.mother);
             for (std::size_t k = 0; k < chosen_.size() && k < tarvik_person::max_markers; ++k)
                 record->markers[k] = {study_.loci[chosen_[k]].locus_name, study_.phenotype(chosen_[k], i)};
             if (!persons->add(std::move(record)))

@@ -4,6 +4,7 @@
 // entry k holds chosen locus k, so that it goes the road of the records.
 // Families keep the order of their first person in the file, and persons
 // their file order within the family, whatever the order of the lines.
+// A person's identifier is "FAMILY/PERSON".
 
 #include <cstddef>
 #include <string>

@@ -123,6 +123,12 @@ maf=$(awk '$2 == "snp1_01" { print $5 }' study.frq)
 awk -v m="$maf" '/gene freqs/ { n++ } /gene freqs/ && n == 2 { d = ($1 < $2 ? $1 : $2) - m; if (d < -0.0001 || d > 0.0001) exit 1 }' frq.PAR ||
     fail "--freq gives $(grep -m2 'gene freqs' frq.PAR | tail -1), plink1.9 $maf"
 
+# A parent named but not in the file is added, as for records.
+sed 1d study.ped >orphan.ped; cp study.map orphan.map
+lp --plink orphan --model 0.001,0,1,1 -o orphan TRAIT snp1_13 || { cat err; fail "a parent not in the file"; }
+grep -qx "Adding F01/1, father of F01/3" err || fail "the added parent's note: $(cat err)"
+grep -q "1 added parent" out || fail "the summary counts no added parent"
+
 # Malformed inputs: a located message, a non-zero exit, nothing written.
 cp study.ped good.ped; cp study.map good.map
 bad_case() { # NAME EXPECTED-MESSAGE, with bad.ped/bad.map/bad.lped made before
