@@ -105,6 +105,10 @@ int study_run::prepare(linkprep_options& o)
     std::vector<std::size_t> chosen;
     if (int code = choose(o, chosen))
         return code;
+    if (in_.have_map && !has_runs_) {
+        runs_.markers.assign(o.loci.begin() + std::min<std::ptrdiff_t>(1, std::ssize(o.loci)), o.loci.end());
+        has_runs_ = true;
+    }
     if (in_.have_map && has_runs_) {
         if (!check_places(in_.map, runs_.markers))
             return failure();
