@@ -42,6 +42,16 @@ bool append_file_text(const std::string& name, std::string& text)
     return true;
 }
 
+// The scan's trait when none is named: the first affection locus, or else
+// the first locus.
+const locus& trait_of(const genotype_study& s)
+{
+    for (const locus& l : s.loci)
+        if (l.type == affection)
+            return l;
+    return s.loci.front();
+}
+
 } // namespace
 
 bool records_map_runs(const linkprep_options& o, marker_map& map, two_point_runs& runs)
@@ -70,7 +80,7 @@ int study_run::choose(linkprep_options& o, std::vector<std::size_t>& chosen)
         return listed_code;
     }
     if (o.loci.empty())
-        o.loci.push_back(s.loci.front().locus_name);
+        o.loci.push_back(trait_of(s).locus_name);
     for (const std::string& name : o.loci) {
         const int at = s.locus_index(name);
         if (at < 0)
