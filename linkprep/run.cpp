@@ -90,11 +90,13 @@ int write_and_report(const linkprep_options& o, const fastlink_programs& program
     std::error_code unresolved;
     const std::string plot_path =
         o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
-    if (o.run)
+    if (o.run || after_runs)
         analysis = [&](std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
-            const int code = run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
-                                          plot_path, leaves, analysis_summary, two_point);
+            const int code = !o.run
+                                 ? 0
+                                 : run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD",
+                                                base, plot_path, leaves, analysis_summary, two_point);
             if (code != 0 && code != published_failure_code)
                 return code;
             const int after = after_runs ? after_runs(leaves) : 0;
@@ -123,7 +125,7 @@ int run_study(linkprep_options& o, const fastlink_programs& programs)
     const std::string base = o.output.substr(last_component_start(o.output));
     return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
                             study.frequencies_line(),
-                            [&](std::vector<std::string>& leaves) { return study.write_scan_key(base, leaves); });
+                            [&](std::vector<std::string>& leaves) { return study.write_keys(base, leaves); });
 }
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)

@@ -39,6 +39,7 @@ std::string count_frequencies(genotype_study& study, const allele_words& words)
                 counted[p] = alleles[2 * p] != 0;
         }
         const int n = std::max<int>(static_cast<int>(words[m - 1].size()), 1);
+        study.allele_names[m] = words[m - 1];
         study.loci[m] = marker_locus(study.loci[m].locus_name, counted_frequencies(alleles, counted, n));
     }
     std::string note = "counted in the typed founders";
@@ -76,6 +77,7 @@ bool frq_frequencies(genotype_study& study, const allele_words& words, const std
                 static_cast<uint16_t>(std::find(all.begin(), all.end(), words[m - 1][k]) - all.begin() + 1);
         for (uint16_t& a : study.columns[m].alleles)
             a = index[a];
+        study.allele_names[m] = all;
         std::vector<double> shares;
         for (const std::string& w : all)
             shares.push_back(w == e.minor ? e.minor_frequency : 1.0 - e.minor_frequency);

@@ -160,16 +160,22 @@ bool study_run::write_run_files(std::size_t trait, const std::string& marker, co
     return !write_key_ || append_file_text(key_path, scan_key_);
 }
 
-int study_run::write_scan_key(const std::string& base, std::vector<std::string>& leaves) const
+int study_run::write_keys(const std::string& base, std::vector<std::string>& leaves) const
 {
-    if (scan_key_.empty())
-        return 0;
     const std::string leaf = base + ".KEY";
-    std::FILE* f = std::fopen(leaf.c_str(), "ab");
-    const bool ok = f != nullptr && std::fwrite(scan_key_.data(), 1, scan_key_.size(), f) == scan_key_.size();
+    const bool written = std::find(leaves.begin(), leaves.end(), leaf) != leaves.end();
+    std::string key;
+    if (written && !append_file_text(leaf, key))
+        return failure();
+    key += scan_key_;
+    if (key.empty())
+        return 0;
+    key = in_.study.key_in_allele_names(key);
+    std::FILE* f = std::fopen(leaf.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(key.data(), 1, key.size(), f) == key.size();
     if (f == nullptr || std::fclose(f) != 0 || !ok)
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
-    if (std::find(leaves.begin(), leaves.end(), leaf) == leaves.end())
+    if (!written)
         leaves.push_back(leaf);
     return 0;
 }

@@ -31,9 +31,10 @@ public:
     // The summary's line on the allele frequencies.
     std::string frequencies_line() const { return "Allele frequencies: " + in_.frequencies + "\n"; }
 
-    // After a scan's runs, in the folder of the outputs: the keys of the
-    // markers that its runs condensed join BASE.KEY, in run order.
-    int write_scan_key(const std::string& base, std::vector<std::string>& leaves) const;
+    // After the other files and the runs, in the folder of the outputs:
+    // the keys of the markers that a scan's runs condensed join BASE.KEY,
+    // in run order, and the key names the alleles as the study's files do.
+    int write_keys(const std::string& base, std::vector<std::string>& leaves) const;
 
 private:
     int choose(linkprep_options& o, std::vector<std::size_t>& chosen);

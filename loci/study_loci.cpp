@@ -21,6 +21,17 @@ char study_allele_character(int index)
     return static_cast<char>('A' + (index - 35));
 }
 
+int study_allele_index(char c)
+{
+    if (c >= '1' && c <= '9')
+        return c - '1';
+    if (c >= 'a' && c <= 'z')
+        return 9 + (c - 'a');
+    if (c >= 'A' && c <= 'Z')
+        return 35 + (c - 'A');
+    return -1;
+}
+
 locus trait_locus(const std::string& name, const trait_model& model)
 {
     locus l(2, 1);

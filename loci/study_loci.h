@@ -19,6 +19,8 @@ constexpr int condensed_codes = 4;
 // The character that stands for allele `index` (from 0) of a study's
 // locus in a marker entry: 1-9, a-z, then A-Z, 61 in all.
 char study_allele_character(int index);
+// The index that a character stands for, or -1.
+int study_allele_index(char c);
 
 struct trait_model {
     double frequency = 0.0;

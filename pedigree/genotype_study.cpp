@@ -67,3 +67,29 @@ bool genotype_study::check_persons() const
     }
     return true;
 }
+
+std::string genotype_study::key_in_allele_names(const std::string& key) const
+{
+    std::string out;
+    const std::vector<std::string>* names = nullptr;
+    std::size_t at = 0;
+    while (at < key.size()) {
+        std::size_t end = key.find('\n', at);
+        end = end == std::string::npos ? key.size() : end + 1;
+        const std::string_view line(key.data() + at, end - at);
+        at = end;
+        if (const std::size_t comma = line.find(", ped "); comma != std::string_view::npos) {
+            const int l = locus_index(std::string(line.substr(0, comma)));
+            names = l >= 0 && static_cast<std::size_t>(l) < allele_names.size() ? &allele_names[l] : nullptr;
+        } else if (names != nullptr && line.size() > 5 && line.substr(1, 4) == " -> ") {
+            const int a = study_allele_index(line[0]);
+            if (a >= 0 && static_cast<std::size_t>(a) < names->size()) {
+                out += (*names)[static_cast<std::size_t>(a)];
+                out += line.substr(1);
+                continue;
+            }
+        }
+        out += line;
+    }
+    return out;
+}

@@ -45,6 +45,10 @@ public:
     // The loci in file order, each with its column.
     std::vector<locus> loci;
     std::vector<study_column> columns;
+    // The names of each numbered-allele locus's alleles in the user's own
+    // files (PLINK's words, a parameter file's numbers), allele 1 first;
+    // empty for the other loci.
+    std::vector<std::vector<std::string>> allele_names;
 
     // The character that stands for allele `index` (from 0) in a marker
     // entry: 1-9, a-z, then A-Z.
@@ -53,6 +57,10 @@ public:
     std::string phenotype(std::size_t l, std::size_t p) const;
     // The index of the locus named `name`, or -1.
     int locus_index(const std::string& name) const;
+
+    // A condensing key ("LOCUS, ped FAMILY" and "<allele> -> <code>" lines)
+    // with the study's allele characters given as the alleles' own names.
+    std::string key_in_allele_names(const std::string& key) const;
 
     // Reports the first person named twice in a family, then the first
     // with one parent only or a parent of the wrong sex, each with the file

@@ -185,8 +185,12 @@ bool read_linkage_ped(const std::string& file, const std::vector<locus>& loci, g
     study = genotype_study{};
     study.file = file;
     study.loci = loci;
-    for (const locus& l : loci)
+    for (const locus& l : loci) {
         study.columns.push_back({l.type == numbered_alleles, {}, {}});
+        study.allele_names.emplace_back();
+        for (int a = 0; l.type == numbered_alleles && a < l.allele_count; ++a)
+            study.allele_names.back().push_back(std::to_string(a + 1));
+    }
     file_handle in;
     if (!in.open(file, "rb"))
         return false;

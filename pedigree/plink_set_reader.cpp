@@ -158,6 +158,7 @@ bool read_plink_ped(const std::string& file, const std::vector<std::string>& mar
     study.loci.emplace_back(2, 1);
     study.loci[0].locus_name = "TRAIT";
     study.columns.push_back({false, {}, {}});
+    study.allele_names.assign(marker_names.size() + 1, {});
     for (const std::string& name : marker_names) {
         study.loci.emplace_back();
         study.loci.back().locus_name = name;

@@ -85,6 +85,9 @@ lp --plink micro --model 0.01,0,1,1 --run -o micro TRAIT MS1 || { cat err; fail 
 alleles=$(awk '{ print $7; print $8 }' micro.ped | sort -u | wc -l)
 [ "$alleles" -gt 25 ] || fail "the fixture has only $alleles alleles"
 grep -q "^MS1, ped " micro.KEY || fail "BASE.KEY does not key MS1: $(head -3 micro.KEY)"
+# The key names the alleles by the words of the .ped file.
+first=$(awk '$1 == "M1" && $2 == "1" { print $7 }' micro.ped)
+sed -n '/^MS1, ped M1$/,/^$/p' micro.KEY | grep -q "^$first -> [1-4]$" || fail "the key does not name allele $first"
 grep -q " 3 4  << numbered alleles" micro.PAR || fail "MS1 is not written with four codes"
 # A scan's runs condense it alike, and their keys join BASE.KEY.
 lp --plink micro --model 0.01,0,1,1 --run --two-point -o microscan || { cat err; fail "a scan of a condensed marker"; }
