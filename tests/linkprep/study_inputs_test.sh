@@ -112,6 +112,25 @@ sed 's/<<.*//' linkage.dat >plain.dat
 lp --linkage-ped linkage.ped --linkage-dat plain.dat || fail "listing without names"
 [ "$(awk 'NR == 1 || NR == 61 { print $2 }' out | tr '\n' ' ')" = "L001 L061 " ] || fail "generated names: $(head -2 out)"
 
+# 6000 markers: persons hold every genotype, past the 100 phenotypes of a
+# pedigree line, and a run takes the one marker that it names.
+"$py" - <<'PY'
+import random
+rng = random.Random(5)
+n = 6000
+with open("wide.map", "w") as out:
+    for m in range(n):
+        out.write("1 w%d %g\n" % (m + 1, m * 0.01))
+with open("wide.ped", "w") as out:
+    for p, line in enumerate(["W 1 0 0 1 2", "W 2 0 0 2 1", "W 3 1 2 1 2"]):
+        g = ["1 2"] * n
+        g[-1] = ["3 4", "1 2", "3 1"][p]
+        out.write(line + " " + " ".join(g) + "\n")
+PY
+lp --plink wide --model 0.001,0,1,1 --no-script -o wide TRAIT w6000 || { cat err; fail "6000 markers"; }
+[ "$(tr -d '\r' <wide.PPD | awk '{ print $10, $11, $12 }' | tr '\n' ' ')" = "2 3 4 1 1 2 2 3 1 " ] ||
+    fail "the last of 6000 markers: $(tr -d '\r' <wide.PPD)"
+
 # Founder frequencies as counted by hand, and --freq as plink1.9 gives them.
 lp --plink study --model 0.001,0,1,1 -o freq TRAIT snp1_01 || fail "the founder frequencies"
 counts=$("$py" "$here/study_forms.py" study counts snp1_01)
