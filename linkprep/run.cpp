@@ -83,14 +83,14 @@ std::vector<run_family> families_of(const family_source& records)
 // The writing, the analysis and the summary, the same for every input.
 int write_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
                      family_preparer& preparer, const two_point_runs* two_point, const std::string& note,
-                     const extra_outputs& after_runs = {})
+                     const extra_outputs& last_step = {})
 {
     std::string analysis_summary;
     extra_outputs analysis;
     std::error_code unresolved;
     const std::string plot_path =
         o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
-    if (o.run || after_runs)
+    if (o.run || last_step)
         analysis = [&](std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
             const int code = !o.run
@@ -99,7 +99,7 @@ int write_and_report(const linkprep_options& o, const fastlink_programs& program
                                                 base, plot_path, leaves, analysis_summary, two_point);
             if (code != 0 && code != published_failure_code)
                 return code;
-            const int after = after_runs ? after_runs(leaves) : 0;
+            const int after = last_step ? last_step(leaves) : 0;
             return after != 0 ? after : code;
         };
     written_outputs written;
