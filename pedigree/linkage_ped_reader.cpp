@@ -1,5 +1,6 @@
 #include "pedigree/linkage_ped_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,7 @@ bool linkage_reading::factors(std::size_t l, std::span<const std::string_view> w
         if (present[j] != '1')
             continue;
         int chosen = -1;
-        for (int a = 0; a < lo.allele_count && chosen < 0; ++a) {
+        for (int a = 0; a < std::min(lo.allele_count, lo.allele_capacity()) && chosen < 0; ++a) {
             const std::string& code = lo.alleles()[static_cast<std::size_t>(a)].code;
             bool fits = code.size() == present.size() && code[j] == '1';
             for (std::size_t k = 0; fits && k < code.size(); ++k)

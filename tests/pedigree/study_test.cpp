@@ -51,7 +51,9 @@ TEST_F(Study, plink_families_keep_the_order_of_their_first_line)
 
 TEST_F(Study, linkage_columns_follow_the_loci)
 {
-    std::vector<locus> loci(2, locus(20, 20));
+    std::vector<locus> loci;
+    loci.emplace_back(20, 20);
+    loci.emplace_back(20, 20);
     loci[0].type = affection;
     loci[0].locus_name = "AFF";
     loci[0].class_count = 2;
@@ -75,7 +77,8 @@ TEST_F(Study, linkage_columns_follow_the_loci)
 // Each fault names the file and the line, and stops the reading.
 TEST_F(Study, faults_are_located)
 {
-    std::vector<locus> loci(1, locus(20, 20));
+    std::vector<locus> loci;
+    loci.emplace_back(20, 20);
     loci[0].locus_name = "D1";
     loci[0].allele_count = 2;
     const std::pair<std::string, std::string> cases[] = {
