@@ -10,6 +10,6 @@ build=build-examples
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 # pedtable first, the main job; then the rest of the examples.
-for step in examples/run-pedtable.sh examples/run-locimport.sh examples/run-linkprep.sh; do
+for step in examples/run-pedtable.sh examples/run-locimport.sh examples/run-linkprep.sh examples/run-linkprep-study.sh; do
   "$step" "$PWD/$build/bin"
 done

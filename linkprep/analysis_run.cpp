@@ -294,9 +294,17 @@ std::string run_failure(const run_outcome& outcome, const run_spec& spec, const 
     return text + with_locus_name(outcome.message, spec.names);
 }
 
+// The markers of the two-point runs, in run order.
+std::vector<std::string> run_markers(const linkprep_options& o, const two_point_runs* two_point)
+{
+    if (two_point != nullptr)
+        return two_point->markers;
+    return {o.loci.begin() + std::min<std::ptrdiff_t>(1, std::ssize(o.loci)), o.loci.end()};
+}
+
 // The runs of the kind asked for, with their data and pedigree files.
 bool prepare_runs(const linkprep_options& o, const locus_table& table, const std::string& pedigree_file,
-                  const std::string& area, std::vector<run_spec>& specs)
+                  const std::string& area, const two_point_runs* two_point, std::vector<run_spec>& specs)
 {
     std::string pedigree;
     if (!read_text(pedigree_file, pedigree))
@@ -310,9 +318,10 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
         return true;
     };
     // The parameter file of a run's loci, in the run's own folder.
-    auto par_of = [&](const run_spec& spec, const std::vector<std::string>& names, std::string& par) {
+    auto par_of = [&](const run_spec& spec, const locus_table& loci, const std::vector<std::string>& names,
+                      std::string& par) {
         std::string name = spec.folder + "/run";
-        write_par(table, name, names);
+        write_par(loci, name, names);
         if (reporter.last_code() != 0)
             return false;
         if (!read_text(name, par))
@@ -328,17 +337,29 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
 
     if (o.run_kind == analysis_kind::two_point) {
         const std::vector<int> widths = phenotype_widths(table, o.loci);
-        for (std::size_t k = 1; k < n; ++k) {
+        const std::vector<std::string> markers = run_markers(o, two_point);
+        for (std::size_t r = 0; r < markers.size(); ++r) {
             run_spec spec;
-            spec.folder = folder_of(k - 1);
-            const std::vector<std::string> names{o.loci[0], o.loci[k]};
+            spec.folder = folder_of(r);
+            const std::vector<std::string> names{o.loci[0], markers[r]};
             spec.loci = names[0] + " " + names[1];
             spec.names = names;
-            std::string pedfile, message, par;
-            const int keep[] = {0, static_cast<int>(k)};
-            if (!select_loci(pedigree, pedigree_file, widths, keep, pedfile, message))
-                return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
-            if (!make(spec, pedfile) || !par_of(spec, names, par))
+            std::string par;
+            locus_table own;
+            const bool own_files = two_point != nullptr && two_point->files;
+            if (own_files) {
+                if (!make(spec, {}) || !two_point->files(markers[r], spec.folder + "/pedfile.dat", own))
+                    return false;
+            } else {
+                std::string pedfile, message;
+                const int keep[] = {0, static_cast<int>(std::find(o.loci.begin(), o.loci.end(), markers[r]) -
+                                                        o.loci.begin())};
+                if (!select_loci(pedigree, pedigree_file, widths, keep, pedfile, message))
+                    return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
+                if (!make(spec, pedfile))
+                    return false;
+            }
+            if (!par_of(spec, own_files ? own : table, names, par))
                 return false;
             if (!datafile(spec, mlink_datafile(par, {o.theta_start, {}, o.theta_increment, o.theta_stop})))
                 return false;
@@ -362,7 +383,7 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
                     spec.loci += (spec.loci.empty() ? "[" : " [") + o.loci[0] + "]";
             }
             std::string par;
-            if (!make(spec, pedigree) || !par_of(spec, o.loci, par) ||
+            if (!make(spec, pedigree) || !par_of(spec, table, o.loci, par) ||
                 !datafile(spec, linkmap_datafile(par, place.trailer)))
                 return false;
             specs.push_back(std::move(spec));
@@ -374,7 +395,7 @@ bool prepare_runs(const linkprep_options& o, const locus_table& table, const std
     spec.loci = joined(o.loci);
     spec.names = o.loci;
     std::string par;
-    if (!make(spec, pedigree) || !par_of(spec, o.loci, par) ||
+    if (!make(spec, pedigree) || !par_of(spec, table, o.loci, par) ||
         !datafile(spec, mlink_datafile(par, {o.theta_start, o.thetas, o.theta_increment, o.theta_stop})))
         return false;
     specs.push_back(std::move(spec));
@@ -424,6 +445,19 @@ void linkmap_lods(const std::vector<run_spec>& specs, const std::vector<run_outc
     }
 }
 
+// The chromosome and position of a two-point run's marker.
+void place_run(const run_spec& spec, const two_point_runs* two_point, run_result& result)
+{
+    if (two_point == nullptr || !two_point->place || spec.names.size() != 2)
+        return;
+    if (const std::optional<map_place> p = two_point->place(spec.names[1])) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6g", p->centimorgans);
+        result.chromosome = p->chromosome;
+        result.position = text;
+    }
+}
+
 std::string seconds_text(double seconds)
 {
     char text[32];
@@ -456,14 +490,14 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const std::string& pedigree_file,
                  const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
-                 std::string& summary)
+                 std::string& summary, const two_point_runs* two_point)
 {
     work_area area;
     if (area.path().empty())
         return reporter.fail_with_code(report_code::file_error,
                                        "Could not create a work folder for the runs: %s\n", std::strerror(errno));
     std::vector<run_spec> specs;
-    if (!prepare_runs(o, table, pedigree_file, area.path(), specs))
+    if (!prepare_runs(o, table, pedigree_file, area.path(), two_point, specs))
         return reporter.last_code() != 0 ? reporter.last_code() : 2;
 
     std::vector<int32_t> pedigrees;
@@ -514,6 +548,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         result.linkmap = specs[i].linkmap;
         result.seconds = outcomes[i].seconds;
         result.ok = outcomes[i].ok;
+        place_run(specs[i], two_point, result);
         if (!result.ok)
             result.failure = run_failure(outcomes[i], specs[i], families);
         else if (!specs[i].linkmap && !mlink_lods(outcomes[i], families.size(), result))
@@ -577,7 +612,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
             text += "\n";
         }
     }
-    if (!write_text(table_leaf, lod_table_text(input.runs, families)))
+    const bool with_map = two_point != nullptr && two_point->place;
+    if (!write_text(table_leaf, lod_table_text(input.runs, families, with_map)))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
     written.push_back(table_leaf);
     if (!write_text(summary_leaf, text))

@@ -4,10 +4,13 @@
 // programs read and write fixed file names in the current folder; up to
 // --jobs runs go at once, and the results do not depend on how many.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "linkprep/run_result.h"
+#include "loci/marker_map.h"
 #include "support/error_reporter.h"
 
 struct linkprep_options;
@@ -24,6 +27,18 @@ struct fastlink_programs {
 // fastlink package provides it, and returns false.
 bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs);
 
+// The two-point runs in an order of their own (map order), and, for a
+// study's scan, runs that bring their own files: `files` writes the
+// pedigree file of the trait and one marker at the path it is given and
+// gives their locus table. Without `files` the runs' pedigree files are
+// cut from the one just written.
+struct two_point_runs {
+    std::vector<std::string> markers;
+    std::function<bool(const std::string& marker, const std::string& pedfile, locus_table& table)> files;
+    // Where each marker lies, for the chromosome and position columns.
+    std::function<std::optional<map_place>(const std::string& marker)> place;
+};
+
 // The exit code of a --run whose runs did not all succeed.
 constexpr int failed_run_code = code_number(report_code::analysis_run_failed);
 
@@ -39,4 +54,4 @@ constexpr int failed_run_code = code_number(report_code::analysis_run_failed);
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const std::string& pedigree_file,
                  const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
-                 std::string& summary);
+                 std::string& summary, const two_point_runs* two_point = nullptr);

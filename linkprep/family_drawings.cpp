@@ -13,7 +13,7 @@
 #include "linkprep/output_staging.h"
 #include "linkprep/run_reporting.h"
 #include "loci/locus_lookup.h"
-#include "pedigree/family_records.h"
+#include "pedigree/family_source.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
@@ -67,7 +67,7 @@ bool family_drawings::wanted() const
     return !options_.draw.empty();
 }
 
-int family_drawings::check_families(const family_records& records) const
+int family_drawings::check_families(const family_source& records) const
 {
     std::set<std::string> words;
     for (std::size_t i = 0; i < records.family_count(); ++i)

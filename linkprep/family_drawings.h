@@ -12,7 +12,7 @@
 #include "drawing/prepared_family.h"
 
 struct linkprep_options;
-class family_records;
+class family_source;
 class locus_table;
 class output_staging;
 class pdf_pages;
@@ -29,7 +29,7 @@ public:
 
     // Each --draw-family word must name a family of the records: 0, or 1
     // after a report.
-    int check_families(const family_records& records) const;
+    int check_families(const family_source& records) const;
     // The trait and the markers, looked up in the table of the first family:
     // 0, or the code after a report.
     int choose_loci(const locus_table& table);

@@ -7,7 +7,7 @@
 #include "linkprep/run_reporting.h"
 #include "loci/load_loci.h"
 #include "pedigree/ancestry_check.h"
-#include "pedigree/family_records.h"
+#include "pedigree/family_source.h"
 #include "pedigree/tarvik_pedigree.h"
 
 namespace {
@@ -36,17 +36,20 @@ bool no_library_named(const std::string& library)
 
 } // namespace
 
-family_preparer::family_preparer(const family_records& records, std::string library)
+family_preparer::family_preparer(const family_source& records, std::string library)
     : records_(records), library_(std::move(library))
+{
+}
+
+family_preparer::family_preparer(const family_source& records, const locus_table& given)
+    : records_(records), table_loaded_(true), table_(given)
 {
 }
 
 int family_preparer::load_table()
 {
     table_loaded_ = true;
-    std::vector<std::string> names;
-    for (const marker_entry& m : records_.first_record().markers)
-        names.push_back(m.marker_name);
+    const std::vector<std::string> names = records_.marker_names();
     load_loci(table_, names, library_);
     if (first_error() != 0 && no_library_named(library_))
         std::fputs(

@@ -11,7 +11,7 @@
 
 #include "loci/locus_table.h"
 
-class family_records;
+class family_source;
 class tarvik_pedigree;
 
 struct family_counts {
@@ -24,7 +24,9 @@ struct family_counts {
 class family_preparer {
 public:
     // `library` as given on the command line (empty: LOCUSLIB or LOCUSDAT.DAT).
-    family_preparer(const family_records& records, std::string library);
+    family_preparer(const family_source& records, std::string library);
+    // A study's input gives its table itself, with no library.
+    family_preparer(const family_source& records, const locus_table& given);
 
     // 0, or the code to end the run with after a report.
     int prepare(tarvik_pedigree& persons);
@@ -40,7 +42,7 @@ public:
 private:
     int load_table();
 
-    const family_records& records_;
+    const family_source& records_;
     std::string library_;
     bool table_loaded_ = false;
     locus_table table_;

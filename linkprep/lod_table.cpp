@@ -20,7 +20,15 @@ std::string theta_text(double theta)
 
 std::string lod_table_text(const std::vector<run_result>& runs, const std::vector<run_family>& families)
 {
+    return lod_table_text(runs, families, false);
+}
+
+std::string lod_table_text(const std::vector<run_result>& runs, const std::vector<run_family>& families,
+                           bool with_map)
+{
     std::string text = lod_table_header;
+    if (with_map)
+        text.insert(text.size() - 1, "\tchromosome\tposition");
     for (const run_result& run : runs) {
         if (!run.ok)
             continue;
@@ -28,7 +36,8 @@ std::string lod_table_text(const std::vector<run_result>& runs, const std::vecto
         for (std::size_t f = 0; f < families.size() && f < run.lods.size(); ++f) {
             const std::string family = head + families[f].word + "\t" + std::to_string(families[f].number) + "\t";
             for (std::size_t p = 0; p < run.points.size(); ++p)
-                text += family + theta_text(run.points[p]) + "\t" + lod_text(run.lods[f][p]) + "\n";
+                text += family + theta_text(run.points[p]) + "\t" + lod_text(run.lods[f][p]) +
+                        (with_map ? "\t" + run.chromosome + "\t" + run.position : std::string()) + "\n";
         }
     }
     return text;

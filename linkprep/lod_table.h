@@ -11,6 +11,10 @@
 extern const char lod_table_header[];
 
 std::string lod_table_text(const std::vector<run_result>& runs, const std::vector<run_family>& families);
+// With a map, every row also gives the chromosome and the position of the
+// run's marker, in two columns after the others.
+std::string lod_table_text(const std::vector<run_result>& runs, const std::vector<run_family>& families,
+                           bool with_map);
 
 // A lod score as the table, the summary and the answer files write it.
 std::string lod_text(double lod);

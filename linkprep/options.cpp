@@ -26,7 +26,10 @@ std::optional<long> whole_number(const char* text, long low, long high)
 
 const char usage[] =
     "Usage: linkprep [options] RECORDS [LOCUS...]\n"
-    "Prepares a LINKAGE analysis from fixed-column person records.\n"
+    "  or:  linkprep [options] --linkage-ped FILE --linkage-dat FILE [LOCUS...]\n"
+    "  or:  linkprep [options] --plink PREFIX --model FREQ,F0,F1,F2 [LOCUS...]\n"
+    "Prepares a LINKAGE analysis from fixed-column person records, a LINKAGE\n"
+    "pedigree file with its parameter file, or a PLINK text set.\n"
     "\n"
     "RECORDS holds one or more families; persons are gathered by the first\n"
     "word of the family columns (1-8). LOCUS... are the locus names in analysis\n"
@@ -86,6 +89,20 @@ const char usage[] =
     "  -h, --help              show this text and exit\n"
     "  -V, --version           show the version and exit\n"
     "\n"
+    "Inputs other than RECORDS (exactly one input form per run):\n"
+    "      --linkage-ped FILE  a LINKAGE pedigree file before pointers ...\n"
+    "      --linkage-dat FILE  ... and the parameter file of its loci\n"
+    "      --plink PREFIX      a PLINK text set PREFIX.ped and PREFIX.map; the\n"
+    "                          affection column is the locus TRAIT\n"
+    "      --model FREQ,F0,F1,F2   with --plink: the disease allele's frequency\n"
+    "                          and the penetrances with 0, 1 and 2 of them\n"
+    "      --freq FILE         with --plink: allele frequencies from a PLINK .frq\n"
+    "                          file instead of counts in the typed founders\n"
+    "      --map FILE          marker positions (chromosome, name, cM, bp) for\n"
+    "                          any input form; BASE.lods.tsv then gives them\n"
+    "With --run --two-point and no locus but the trait named, the trait is run\n"
+    "against every marker, in map order.\n"
+    "\n"
     "Files written, all at the end of a run that succeeded:\n"
     "  BASE.PAR                the locus part of the LINKAGE parameter file\n"
     "  BASE.PPD or BASE.PED    the pedigree file, every family in turn\n"
@@ -132,7 +149,13 @@ enum long_only {
     draw,
     draw_markers,
     draw_family,
-    trait
+    trait,
+    linkage_ped,
+    linkage_dat,
+    plink_set,
+    model,
+    freq,
+    map
 };
 
 const option long_options[] = {
@@ -160,6 +183,12 @@ const option long_options[] = {
     {"draw-markers", required_argument, nullptr, draw_markers},
     {"draw-family", required_argument, nullptr, draw_family},
     {"trait", required_argument, nullptr, trait},
+    {"linkage-ped", required_argument, nullptr, linkage_ped},
+    {"linkage-dat", required_argument, nullptr, linkage_dat},
+    {"plink", required_argument, nullptr, plink_set},
+    {"model", required_argument, nullptr, model},
+    {"freq", required_argument, nullptr, freq},
+    {"map", required_argument, nullptr, map},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -226,6 +255,69 @@ struct script_name_entry {
 const script_name_entry script_words[] = {{"dos", script_form::dos},
                                           {"lsp", script_form::lsp},
                                           {"setup", script_form::setup}};
+
+// The study input options: the message of a bad one, else empty.
+std::string study_option(int c, const char* arg, study_options& in)
+{
+    switch (c) {
+    case linkage_ped:
+        in.linkage_ped = arg;
+        break;
+    case linkage_dat:
+        in.linkage_dat = arg;
+        break;
+    case plink_set:
+        in.plink_prefix = arg;
+        break;
+    case model: {
+        std::string_view text(arg);
+        int n = 0;
+        for (std::size_t start = 0; n < 5; ++n) {
+            const std::size_t comma = text.find(',', start);
+            const std::string piece(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+            double v = 0;
+            if (n == 4 || !real_value(piece.c_str(), v) || v < 0.0 || v > 1.0 ||
+                (n == 0 && (v <= 0.0 || v >= 1.0)))
+                return std::string(
+                           "--model needs FREQ,F0,F1,F2: a frequency above 0 and below 1, then three "
+                           "penetrances from 0 to 1, not '") +
+                       arg + "'";
+            in.model[n] = v;
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
+        }
+        if (n != 3)
+            return std::string("--model needs four numbers, FREQ,F0,F1,F2, not '") + arg + "'";
+        in.model_given = true;
+        break;
+    }
+    case freq:
+        in.freq_file = arg;
+        break;
+    case map:
+        in.map_file = arg;
+        break;
+    }
+    return {};
+}
+
+// Exactly one input form, and the options that go with it.
+std::string finish_study_options(study_options& in)
+{
+    const bool linkage = !in.linkage_ped.empty() || !in.linkage_dat.empty();
+    const bool plink = !in.plink_prefix.empty();
+    if (linkage && plink)
+        return "--plink and --linkage-ped exclude each other: give one input form";
+    if (linkage && (in.linkage_ped.empty() || in.linkage_dat.empty()))
+        return in.linkage_ped.empty() ? "--linkage-dat needs --linkage-ped" : "--linkage-ped needs --linkage-dat";
+    if (!plink && (in.model_given || !in.freq_file.empty()))
+        return in.model_given ? "--model needs --plink" : "--freq needs --plink";
+    if (plink && !in.model_given)
+        return "--plink needs --model FREQ,F0,F1,F2, the trait's model";
+    in.form = plink ? input_form::plink : linkage ? input_form::linkage : input_form::records;
+    return {};
+}
 
 parse_result bad(std::string message)
 {
@@ -397,6 +489,15 @@ parse_result parse_options(int argc, char** argv)
                 return bad("--trait needs a locus name");
             o.trait = optarg;
             break;
+        case linkage_ped:
+        case linkage_dat:
+        case plink_set:
+        case model:
+        case freq:
+        case map:
+            if (std::string message = study_option(c, optarg, o.input); !message.empty())
+                return bad(message);
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -412,9 +513,14 @@ parse_result parse_options(int argc, char** argv)
             return bad(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
-    if (optind >= argc)
+    if (std::string message = finish_study_options(o.input); !message.empty())
+        return bad(message);
+    if (o.input.form == input_form::records && optind >= argc)
         return bad("no RECORDS file given");
-    o.records = argv[optind++];
+    if (o.input.form == input_form::records)
+        o.records = argv[optind++];
+    else
+        o.records = o.input.form == input_form::plink ? o.input.plink_prefix : o.input.linkage_ped;
     for (; optind < argc; ++optind)
         o.loci.emplace_back(argv[optind]);
     if (o.no_scripts && o.scripts_given)

@@ -11,6 +11,25 @@ enum class script_form { dos, lsp, setup };
 // the first locus, or LINKMAP's runs along the map.
 enum class analysis_kind { all_loci, two_point, linkmap };
 
+// Where the persons come from: fixed-column records, a LINKAGE pedigree
+// file with its parameter file, or a PLINK text set.
+enum class input_form { records, linkage, plink };
+
+// The study input options, and the map, in one place.
+struct study_options {
+    input_form form = input_form::records;
+    std::string linkage_ped;
+    std::string linkage_dat;
+    std::string plink_prefix;
+    // --model FREQ,F0,F1,F2: the disease allele's frequency and the
+    // penetrances with 0, 1 and 2 disease alleles.
+    bool model_given = false;
+    double model[4] = {0, 0, 0, 0};
+    // PLINK .frq frequencies instead of founder counts.
+    std::string freq_file;
+    std::string map_file;
+};
+
 struct linkprep_options {
     std::string records;
     std::vector<std::string> loci;
@@ -49,6 +68,10 @@ struct linkprep_options {
     std::string trait;
     // No summary on standard output.
     bool quiet = false;
+    study_options input;
+    // Set by the run: a two-point scan of the trait against every marker,
+    // whose runs bring their own files.
+    bool scan = false;
 };
 
 // What the command line asks for.

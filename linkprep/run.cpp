@@ -11,6 +11,7 @@
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
 #include "linkprep/run_reporting.h"
+#include "linkprep/study_run.h"
 #include "linkprep/write_outputs.h"
 #include "pedigree/family_records.h"
 #include "support/error_reporter.h"
@@ -72,12 +73,73 @@ bool choose_loci(linkprep_options& o, family_records& records, family_preparer& 
     return true;
 }
 
-std::vector<run_family> families_of(const family_records& records)
+std::vector<run_family> families_of(const family_source& records)
 {
     std::vector<run_family> families;
     for (std::size_t i = 0; i < records.family_count(); ++i)
         families.push_back({records.number(i), records.word(i)});
     return families;
+}
+
+// The writing, the analysis and the summary, the same for every input.
+int write_files_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
+                           family_preparer& preparer, const two_point_runs* two_point, const std::string& note,
+                           const extra_outputs& last_step, family_drawings* drawings)
+{
+    std::string analysis_summary;
+    extra_outputs analysis;
+    std::error_code unresolved;
+    const std::string plot_path =
+        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
+    if (o.run || last_step)
+        analysis = [&](std::vector<std::string>& leaves) {
+            const std::string base = o.output.substr(last_component_start(o.output));
+            const int code = !o.run
+                                 ? 0
+                                 : run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD",
+                                                base, plot_path, leaves, analysis_summary, two_point);
+            if (code != 0 && code != published_failure_code)
+                return code;
+            const int after = last_step ? last_step(leaves) : 0;
+            return after != 0 ? after : code;
+        };
+    written_outputs written;
+    const int code = write_outputs(o, records, preparer, written, analysis, drawings);
+    if (code != 0 && code != published_failure_code)
+        return code;
+    if (!o.quiet) {
+        print_summary(o, written);
+        std::fputs(note.c_str(), stdout);
+        std::fputs(analysis_summary.c_str(), stdout);
+    }
+    return code;
+}
+
+// With --draw, the families named by --draw-family are checked first.
+int write_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
+                     family_preparer& preparer, const two_point_runs* two_point, const std::string& note,
+                     const extra_outputs& last_step = {})
+{
+    family_drawings drawings(o);
+    if (drawings.wanted())
+        if (int code = drawings.check_families(records))
+            return code;
+    return write_files_and_report(o, programs, records, preparer, two_point, note, last_step,
+                                  drawings.wanted() ? &drawings : nullptr);
+}
+
+int run_study(linkprep_options& o, const fastlink_programs& programs)
+{
+    study_run study;
+    const int code = study.prepare(o);
+    if (code == study_run::listed_code)
+        return 0;
+    if (code != 0)
+        return code;
+    const std::string base = o.output.substr(last_component_start(o.output));
+    return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
+                            study.frequencies_line(),
+                            [&](std::vector<std::string>& leaves) { return study.write_keys(base, leaves); });
 }
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)
@@ -88,39 +150,22 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         return 1;
     if (int code = refuse_replacing_inputs(o))
         return code;
+    if (o.input.form != input_form::records)
+        return run_study(o, programs);
     if (!records.open(o.records))
         return failure();
-    family_drawings drawings(o);
-    if (drawings.wanted())
-        if (int code = drawings.check_families(records))
-            return code;
     family_preparer preparer(records, o.library);
     if (o.loci.empty()) {
         int code = 0;
         if (!choose_loci(o, records, preparer, open_toolkit, code))
             return code;
     }
-    std::string analysis_summary;
-    extra_outputs analysis;
-    std::error_code unresolved;
-    const std::string plot_path =
-        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
-    if (o.run)
-        analysis = [&](std::vector<std::string>& leaves) {
-            const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
-                                plot_path, leaves, analysis_summary);
-        };
-    written_outputs written;
-    const int code =
-        write_outputs(o, records, preparer, written, analysis, drawings.wanted() ? &drawings : nullptr);
-    if (code != 0 && code != published_failure_code)
-        return code;
-    if (!o.quiet) {
-        print_summary(o, written);
-        std::fputs(analysis_summary.c_str(), stdout);
-    }
-    return code;
+    marker_map map;
+    two_point_runs in_map_order;
+    if (!o.input.map_file.empty() && !records_map_runs(o, map, in_map_order))
+        return failure();
+    return write_and_report(o, programs, records, preparer, o.input.map_file.empty() ? nullptr : &in_map_order,
+                            "");
 }
 
 } // namespace

@@ -23,4 +23,7 @@ struct run_result {
     // lods[f][p]: family f's lod score at point p.
     std::vector<std::vector<double>> lods;
     double seconds = 0.0;
+    // With a map: the chromosome and centimorgans of the run's marker.
+    std::string chromosome;
+    std::string position;
 };

@@ -20,7 +20,8 @@
 #include "loci/load_loci.h"
 #include "loci/par_writer.h"
 #include "loci/pedigree_writer.h"
-#include "pedigree/family_records.h"
+#include "pedigree/family_source.h"
+#include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
@@ -77,7 +78,7 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
         return found;
     const std::size_t n = o.loci.size();
     const bool map_files = !o.scripts.empty() || o.linkage_files;
-    const bool analysis = map_files || o.run;
+    const bool analysis = map_files || (o.run && !o.scan);
     if (analysis && n < 2)
         found.push_back(
             {report_code::bad_request,
@@ -260,7 +261,7 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
 // Each family in turn: read, prepared, written, let go.
 // The working directory stays where it was: the library may be named
 // relative to it.
-int write_families(const linkprep_options& o, family_records& records, family_preparer& preparer,
+int write_families(const linkprep_options& o, family_source& records, family_preparer& preparer,
                    output_staging& staging, const output_names& names, std::vector<std::string>& written,
                    family_drawings* drawings)
 {
@@ -322,7 +323,7 @@ int write_families(const linkprep_options& o, family_records& records, family_pr
 }
 
 // In the work folder, which is the working directory meanwhile.
-int write_rest(const linkprep_options& o, const family_records& records, const family_preparer& preparer,
+int write_rest(const linkprep_options& o, const family_source& records, const family_preparer& preparer,
                const output_names& names, std::vector<std::string>& written)
 {
     std::string par = names.base;
@@ -352,6 +353,28 @@ int write_rest(const linkprep_options& o, const family_records& records, const f
     return 0;
 }
 
+// The files a run reads, each with what it is for the message.
+std::vector<std::pair<std::string, const char*>> input_files(const linkprep_options& o)
+{
+    const study_options& in = o.input;
+    switch (in.form) {
+    case input_form::plink:
+        return {{in.plink_prefix + ".ped", "the PLINK .ped file"},
+                {in.plink_prefix + ".map", "the PLINK .map file"},
+                {in.freq_file, "the frequency file"},
+                {in.map_file, "the map"}};
+    case input_form::linkage:
+        return {{in.linkage_ped, "the pedigree file"},
+                {in.linkage_dat, "the parameter file"},
+                {in.map_file, "the map"}};
+    case input_form::records:
+        break;
+    }
+    return {{o.records, "the records file"},
+            {locus_library_path(o.library), "the locus library"},
+            {in.map_file, "the map"}};
+}
+
 } // namespace
 
 int check_names(const linkprep_options& o, const locus_table& table)
@@ -365,12 +388,11 @@ int check_names(const linkprep_options& o, const locus_table& table)
 int refuse_replacing_inputs(const linkprep_options& o)
 {
     const std::string directory = o.output.substr(0, last_component_start(o.output));
-    const std::pair<std::string, const char*> inputs[] = {{o.records, "the records file"},
-                                                          {locus_library_path(o.library), "the locus library"}};
+    const std::vector<std::pair<std::string, const char*>> inputs = input_files(o);
     for (const std::string& leaf : possible_outputs(o)) {
         const std::string path = directory + leaf;
         for (const auto& [input, what] : inputs) {
-            if (path == input || same_file(path, input)) {
+            if (!input.empty() && (path == input || same_file(path, input))) {
                 reporter.report(report_code::bad_request,
                                 "linkprep: writing %s would replace %s %s; name another base with --output\n",
                                 path.c_str(), what, input.c_str());
@@ -381,7 +403,7 @@ int refuse_replacing_inputs(const linkprep_options& o)
     return 0;
 }
 
-int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
+int write_outputs(const linkprep_options& o, family_source& records, family_preparer& preparer,
                   written_outputs& result, const extra_outputs& extra, family_drawings* drawings)
 {
     const output_names names = names_of(o);

@@ -12,7 +12,7 @@
 #include "support/error_reporter.h"
 
 struct linkprep_options;
-class family_records;
+class family_source;
 class family_drawings;
 
 struct written_outputs {
@@ -41,5 +41,5 @@ inline constexpr int published_failure_code = code_number(report_code::analysis_
 // a failed run leaves the files in place as they were.
 // With `drawings`, each family is drawn once it has been written, and the
 // drawings are published with the other files.
-int write_outputs(const linkprep_options& o, family_records& records, family_preparer& preparer,
+int write_outputs(const linkprep_options& o, family_source& records, family_preparer& preparer,
                   written_outputs& written, const extra_outputs& extra = {}, family_drawings* drawings = nullptr);

@@ -25,6 +25,8 @@ public:
     {
     }
     linkage_block read();
+    // The block's first line, once read() has found it.
+    const std::string& locus_line() const { return head_; }
 
 private:
     // The next line; false, after the end-of-file report, when none is left.
@@ -62,6 +64,7 @@ private:
     std::string_view label_;
     std::string line_;
     bool refused_ = false;
+    std::string head_;
 };
 
 bool block_reader::read_number(text_cursor& cursor, double& value)
@@ -99,6 +102,7 @@ linkage_block block_reader::read()
         if (cursor.read_int(type) && cursor.read_int(alleles))
             break;
     }
+    head_ = line_;
     if (alleles > max_alleles || alleles > l_.allele_capacity()) {
         refuse("Can only deal with 20 alleles per locus\n");
         return linkage_block::failed;
@@ -239,6 +243,15 @@ bool block_reader::read_binary_codes()
 linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target, std::string_view label)
 {
     return block_reader(file, sex_linked, target, label).read();
+}
+
+linkage_block read_linkage_block(file_handle& file, bool sex_linked, locus& target, std::string_view label,
+                                 std::string& locus_line)
+{
+    block_reader reader(file, sex_linked, target, label);
+    const linkage_block got = reader.read();
+    locus_line = reader.locus_line();
+    return got;
 }
 
 int16_t read_linkage_locus(file_handle& file, bool sex_linked, locus& target)

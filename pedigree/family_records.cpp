@@ -306,3 +306,11 @@ std::string family_records::family_key_text() const
         text += std::to_string(f.number) + " " + f.word + "\n";
     return text;
 }
+
+std::vector<std::string> family_records::marker_names() const
+{
+    std::vector<std::string> names;
+    for (const marker_entry& m : first_.markers)
+        names.push_back(m.marker_name);
+    return names;
+}

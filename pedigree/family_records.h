@@ -12,13 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pedigree/family_source.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/file_handle.h"
 
-class family_records {
+class family_records : public family_source {
 public:
     family_records();
-    ~family_records();
+    ~family_records() override;
     family_records(const family_records&) = delete;
     family_records& operator=(const family_records&) = delete;
 
@@ -29,25 +30,25 @@ public:
     // opened or read.
     bool open(const std::string& records);
 
-    std::size_t family_count() const { return families_.size(); }
+    std::size_t family_count() const override { return families_.size(); }
     std::size_t record_count() const { return record_count_; }
-    const std::string& word(std::size_t index) const { return families_[index].word; }
+    const std::string& word(std::size_t index) const override { return families_[index].word; }
     // The LINKAGE pedigree number of every person of the family.
-    int32_t number(std::size_t index) const { return families_[index].number; }
+    int32_t number(std::size_t index) const override { return families_[index].number; }
     // True when the numbers are the family words themselves; otherwise
     // they count the families 1, 2, ... and need the key file.
-    bool numbers_from_words() const { return numbers_from_words_; }
+    bool numbers_from_words() const override { return numbers_from_words_; }
     // The first record of the file, whose marker names every family shares.
     const tarvik_person& first_record() const { return first_; }
 
     // The family's records, in file order, in a new pedigree named by its
     // word. A person named twice in a family is reported with both lines
     // (code 2); none then, as when the file cannot be read again.
-    std::unique_ptr<tarvik_pedigree> load(std::size_t family);
+    std::unique_ptr<tarvik_pedigree> load(std::size_t family) override;
     // Takes back a family done with: its records serve, as new, the
     // families loaded after it, so that a file of a million persons is not
     // a million allocations of a record. Keeps at most the largest family.
-    void give_back(std::unique_ptr<tarvik_pedigree> persons);
+    void give_back(std::unique_ptr<tarvik_pedigree> persons) override;
 
     // True when every line read so far rather looks like a PED or PPD line:
     // at least five words, the first five whole numbers, and nothing in the
@@ -55,7 +56,8 @@ public:
     bool looks_like_ped_lines() const { return lines_seen_ && ped_like_; }
 
     // The family key: one "%d %s\n" line per family, number and word.
-    std::string family_key_text() const;
+    std::string family_key_text() const override;
+    std::vector<std::string> marker_names() const override;
 
 private:
     struct place {

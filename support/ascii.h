@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // White space as isspace sees it in the C locale (blank, \t \n \v \f \r),
 // looked up in one load instead of two compares.
@@ -57,4 +58,22 @@ inline std::string ascii_upper(std::string_view text)
     for (char& c : upper)
         c = ascii_upper(c);
     return upper;
+}
+
+// The words of a line (runs of bytes that are not white space), as views
+// into it, up to a "<<" comment when `comments` is set.
+inline void words_of(std::string_view line, std::vector<std::string_view>& words, bool comments = false)
+{
+    words.clear();
+    std::size_t i = 0;
+    while (true) {
+        while (i < line.size() && is_white_space(line[i]))
+            ++i;
+        if (i == line.size() || (comments && line.substr(i, 2) == "<<"))
+            return;
+        const std::size_t start = i;
+        while (i < line.size() && !is_white_space(line[i]))
+            ++i;
+        words.push_back(line.substr(start, i - start));
+    }
 }

@@ -90,6 +90,43 @@ TEST(linkprep_options, drawings_take_a_file_markers_families_and_a_trait)
     EXPECT_EQ(r.options.trait, "AFF");
 }
 
+TEST(linkprep_options, a_study_input_takes_every_operand_as_a_locus)
+{
+    parse_result r = parse({"--plink", "data/set.v1", "--model", "0.01,0.05,0.9,0.9", "TRAIT", "snp1"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.input.form, input_form::plink);
+    EXPECT_EQ(r.options.output, "data/set");
+    EXPECT_EQ(r.options.loci, (std::vector<std::string>{"TRAIT", "snp1"}));
+    EXPECT_DOUBLE_EQ(r.options.input.model[0], 0.01);
+    EXPECT_DOUBLE_EQ(r.options.input.model[3], 0.9);
+    r = parse({"--linkage-ped", "fam.ped", "--linkage-dat", "fam.dat", "--map", "fam.map"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.input.form, input_form::linkage);
+    EXPECT_EQ(r.options.output, "fam");
+    EXPECT_TRUE(r.options.loci.empty());
+}
+
+TEST(linkprep_options, study_input_refusals)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--plink", "set", "--linkage-ped", "a.ped", "--linkage-dat", "a.dat"}, "exclude each other"},
+        {{"--linkage-ped", "a.ped"}, "--linkage-ped needs --linkage-dat"},
+        {{"--linkage-dat", "a.dat"}, "--linkage-dat needs --linkage-ped"},
+        {{"--plink", "set"}, "--plink needs --model"},
+        {{"--model", "0.1,0,1,1", "fam.txt"}, "--model needs --plink"},
+        {{"--freq", "set.frq", "fam.txt"}, "--freq needs --plink"},
+        {{"--plink", "set", "--model", "0.1,0,1"}, "four numbers"},
+        {{"--plink", "set", "--model", "0.1,0,1,1,1"}, "--model needs FREQ"},
+        {{"--plink", "set", "--model", "0,0,1,1"}, "--model needs FREQ"},
+        {{"--plink", "set", "--model", "0.1,0,1.5,1"}, "--model needs FREQ"},
+    };
+    for (const auto& [words, message] : bad) {
+        parse_result r = parse(words);
+        EXPECT_EQ(r.outcome, parse_outcome::bad) << words[0];
+        EXPECT_NE(r.message.find(message), std::string::npos) << r.message;
+    }
+}
+
 TEST(linkprep_options, script_file_names_keep_the_base_before_their_first_stop)
 {
     EXPECT_EQ(script_file_name("out/Fam", script_form::dos), "out/Fam.BAT");

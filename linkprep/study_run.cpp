@@ -1,0 +1,181 @@
+#include "linkprep/study_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "linkprep/options.h"
+#include "linkprep/run_reporting.h"
+#include "loci/pedigree_writer.h"
+#include "pedigree/tarvik_pedigree.h"
+#include "support/error_reporter.h"
+#include "support/file_handle.h"
+
+namespace {
+
+// Every marker of the analysis needs a place on the map.
+bool check_places(const marker_map& map, const std::vector<std::string>& markers)
+{
+    for (const std::string& m : markers)
+        if (!map.place(m))
+            return reporter.fail(report_code::bad_input,
+                                 "%s: no line for marker %s, which the analysis uses; add its position\n",
+                                 map.file().c_str(), m.c_str());
+    return true;
+}
+
+std::function<std::optional<map_place>(const std::string&)> places_of(const marker_map& map)
+{
+    return [&map](const std::string& marker) { return map.place(marker); };
+}
+
+// Adds the whole of a file to `text`.
+bool append_file_text(const std::string& name, std::string& text)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (!in && !in.eof())
+        return reporter.fail(report_code::file_error, "Could not read %s\n", name.c_str());
+    text += all.str();
+    return true;
+}
+
+// The scan's trait when none is named: the first affection locus, or else
+// the first locus.
+const locus& trait_of(const genotype_study& s)
+{
+    for (const locus& l : s.loci)
+        if (l.type == affection)
+            return l;
+    return s.loci.front();
+}
+
+} // namespace
+
+bool records_map_runs(const linkprep_options& o, marker_map& map, two_point_runs& runs)
+{
+    if (!map.read(o.input.map_file))
+        return false;
+    runs.markers.assign(o.loci.begin() + std::min<std::ptrdiff_t>(1, std::ssize(o.loci)), o.loci.end());
+    if (!check_places(map, runs.markers))
+        return false;
+    map.sort_in_map_order(runs.markers);
+    runs.place = places_of(map);
+    return true;
+}
+
+// The loci to write, by index; a scan when only the trait is named.
+int study_run::choose(linkprep_options& o, std::vector<std::size_t>& chosen)
+{
+    const genotype_study& s = in_.study;
+    const bool scan = o.run && o.run_kind == analysis_kind::two_point && o.loci.size() <= 1;
+    if (o.loci.empty() && !scan) {
+        if (o.run)
+            return reporter.fail_with_code(report_code::bad_request,
+                                           "linkprep: name the loci of the run, or give --two-point to run the "
+                                           "trait against every marker\n");
+        list_study_loci(s, stdout);
+        return listed_code;
+    }
+    if (o.loci.empty())
+        o.loci.push_back(trait_of(s).locus_name);
+    for (const std::string& name : o.loci) {
+        const int at = s.locus_index(name);
+        if (at < 0)
+            return reporter.fail_with_code(report_code::unknown_name, "Unknown locus %s\n", name.c_str());
+        chosen.push_back(static_cast<std::size_t>(at));
+    }
+    if (scan) {
+        o.scan = true;
+        o.linkage_files = false;
+        if (!o.scripts_given)
+            o.scripts.clear();
+        for (const locus& l : s.loci)
+            if (l.locus_name != o.loci[0])
+                runs_.markers.push_back(l.locus_name);
+        runs_.files = [this, trait = chosen[0]](const std::string& marker, const std::string& path,
+                                                locus_table& table) {
+            return write_run_files(trait, marker, path, table);
+        };
+        has_runs_ = true;
+    } else if (o.run_kind == analysis_kind::two_point) {
+        runs_.markers.assign(o.loci.begin() + 1, o.loci.end());
+        has_runs_ = true;
+    }
+    return 0;
+}
+
+int study_run::prepare(linkprep_options& o)
+{
+    write_key_ = o.write_condense_key;
+    if (!read_study_input(o, in_))
+        return failure();
+    std::vector<std::size_t> chosen;
+    if (int code = choose(o, chosen))
+        return code;
+    if (in_.have_map && !has_runs_) {
+        runs_.markers.assign(o.loci.begin() + std::min<std::ptrdiff_t>(1, std::ssize(o.loci)), o.loci.end());
+        has_runs_ = true;
+    }
+    if (in_.have_map && has_runs_) {
+        if (!check_places(in_.map, runs_.markers))
+            return failure();
+        in_.map.sort_in_map_order(runs_.markers);
+        runs_.place = places_of(in_.map);
+    }
+    families_ = std::make_unique<study_families>(in_.study, chosen);
+    preparer_ = std::make_unique<family_preparer>(*families_, table_of(in_.study, chosen));
+    return 0;
+}
+
+// The run's families go the whole road again with the two loci alone; the
+// notes of the first pass are not printed twice.
+bool study_run::write_run_files(std::size_t trait, const std::string& marker, const std::string& path,
+                                locus_table& table)
+{
+    show_notes(false);
+    const std::vector<std::size_t> chosen{trait, static_cast<std::size_t>(in_.study.locus_index(marker))};
+    const std::vector<std::string> names{in_.study.loci[trait].locus_name, marker};
+    study_families families(in_.study, chosen);
+    table = table_of(in_.study, chosen);
+    family_preparer preparer(families, table);
+    file_handle out, key;
+    const std::string key_path = path + ".key";
+    if (!out.open(path, "wb") || (write_key_ && !key.open(key_path, "wb")))
+        return false;
+    for (std::size_t i = 0; i < families.family_count(); ++i) {
+        std::unique_ptr<tarvik_pedigree> persons = families.load(i);
+        if (!persons || preparer.prepare(*persons) != 0)
+            return false;
+        const int32_t number = families.numbers_from_words() ? -1 : families.number(i);
+        if (write_linkage_pedigree(*persons, number, out, names, true, write_key_, write_key_ ? &key : nullptr) !=
+                1 ||
+            first_error() != 0)
+            return false;
+    }
+    if (!out.close_checked() || (write_key_ && !key.close_checked()))
+        return reporter.fail(report_code::file_error, "Could not write %s\n", path.c_str());
+    return !write_key_ || append_file_text(key_path, scan_key_);
+}
+
+int study_run::write_keys(const std::string& base, std::vector<std::string>& leaves) const
+{
+    const std::string leaf = base + ".KEY";
+    const bool written = std::find(leaves.begin(), leaves.end(), leaf) != leaves.end();
+    std::string key;
+    if (written && !append_file_text(leaf, key))
+        return failure();
+    key += scan_key_;
+    if (key.empty())
+        return 0;
+    key = in_.study.key_in_allele_names(key);
+    std::FILE* f = std::fopen(leaf.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(key.data(), 1, key.size(), f) == key.size();
+    if (f == nullptr || std::fclose(f) != 0 || !ok)
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
+    if (!written)
+        leaves.push_back(leaf);
+    return 0;
+}
