@@ -1,7 +1,6 @@
 #include "linkprep/run.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,14 +96,11 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     }
     std::string analysis_summary;
     extra_outputs analysis;
-    std::error_code unresolved;
-    const std::string plot_path =
-        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
     if (o.run)
-        analysis = [&](std::vector<std::string>& leaves) {
+        analysis = [&](publish_set& set, const std::string& pedigree_file, std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
-                                plot_path, leaves, analysis_summary);
+            return run_analysis(o, programs, preparer.table(), families_of(records), pedigree_file, base, set,
+                                leaves, analysis_summary);
         };
     written_outputs written;
     const int code = write_outputs(o, records, preparer, written, analysis);

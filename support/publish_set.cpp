@@ -213,7 +213,8 @@ publish_target resolve_target(const std::string& path)
         if (lstat(at.c_str(), &st) != 0)
             return t;
         if (!S_ISLNK(st.st_mode)) {
-            t.in_place = !S_ISREG(st.st_mode);
+            // A folder stays a target, for the check that refuses it.
+            t.in_place = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
             return t;
         }
         // A link in /proc names an open file, not a path to replace.
@@ -349,16 +350,14 @@ bool publish_set::write(const std::string& target, std::string_view text)
 void publish_set::remove(const std::string& target)
 {
     publish_target t = resolve_target(target);
-    for (entry& e : entries_)
-        if (e.target.file == t.file) {
-            if (!e.staged.empty())
-                unlink(e.staged.c_str());
-            e.staged.clear();
-            return;
-        }
-    // One that is no regular file is not ours to remove.
+    // One that is no regular file is not ours to remove, and one that the
+    // set writes (under this name or another, as where letter case is not
+    // told apart) stays.
     if (t.in_place)
         return;
+    for (const entry& e : entries_)
+        if (e.target.file == t.file || (!e.staged.empty() && same_target(e.target.file, t.file)))
+            return;
     const folder* f = folder_of(directory_of(t.file), true);
     if (f == nullptr)
         return;
@@ -366,6 +365,16 @@ void publish_set::remove(const std::string& target)
     e.backup = f->path + "/old-" + leaf_of(t.file);
     e.target = std::move(t);
     entries_.push_back(std::move(e));
+}
+
+void publish_set::withdraw(const std::string& target)
+{
+    const publish_target t = resolve_target(target);
+    for (entry& e : entries_)
+        if (e.target.file == t.file && !e.staged.empty()) {
+            unlink(e.staged.c_str());
+            e.staged.clear();
+        }
 }
 
 // Every folder of targets, in the order of device and inode, so that two

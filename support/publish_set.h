@@ -63,8 +63,10 @@ public:
     // Stages `target` with `text` as its content.
     bool write(const std::string& target, std::string_view text);
     // A file of an earlier set that this set does not hold: removed, when
-    // it is there, in the same publish.
+    // it is there, in the same publish. A target of this set stays.
     void remove(const std::string& target);
+    // Takes a staged target out of the set: its file in place is removed.
+    void withdraw(const std::string& target);
     // The work folder that the files staged for targets in `directory` go
     // to (made when needed), for writers that are given a folder; empty on
     // failure.

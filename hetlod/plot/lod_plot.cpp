@@ -1,7 +1,8 @@
 #include "hetlod/plot/lod_plot.h"
 
-#include "hetlod/staged_file.h"
+#include "support/ending_signals.h"
 
+#include <dirent.h>
 #include <plplot.h>
 #include <plstream.h>
 #include <sys/stat.h>
@@ -22,26 +23,16 @@ namespace {
 // The colours of map 0 that the pages use.
 enum colour : PLINT { black = 1, homogeneity = 2, heterogeneity = 3, family_colour = 4 };
 
-// PLplot ends the process on a fault of its own; the pages half drawn by
-// then must not stay behind.
-std::vector<std::string> staged_pages;
-
-// Removes the temporary pages, never a target written in place.
-void remove_staged(const std::vector<std::string>& targets)
-{
-    for (std::size_t k = 0; k < staged_pages.size(); ++k)
-        if (k >= targets.size() || staged_pages[k] != targets[k])
-            std::remove(staged_pages[k].c_str());
-    staged_pages.clear();
-}
-
-std::vector<std::string> plot_targets;
+// PLplot ends the process on a fault of its own: what the program left
+// unfinished goes first, and the message names the program.
+std::string fault_program = "hetlod";
+int fault_code = 3;
 
 int plot_exit_handler(const char* message)
 {
-    remove_staged(plot_targets);
-    std::fprintf(stderr, "hetlod: the plot could not be drawn: %s\n", message);
-    return 3;
+    remove_leftovers();
+    std::fprintf(stderr, "%s: the plot could not be drawn: %s\n", fault_program.c_str(), message);
+    return fault_code;
 }
 
 std::string lower_case(std::string text)
@@ -401,7 +392,34 @@ std::vector<std::string> plot_files(const std::string& path, std::size_t run_cou
     return files;
 }
 
-plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path, const plot_options& options)
+std::vector<std::string> plot_files_in_place(const std::string& path)
+{
+    std::vector<std::string> found;
+    const std::string extension = extension_of(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string head = path.substr(folder.size(), path.size() - folder.size() - extension.size()) + "-";
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0)
+        found.push_back(path);
+    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return found;
+    while (const dirent* e = readdir(listing)) {
+        const std::string name = e->d_name;
+        if (name.size() <= head.size() + extension.size() || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::string number = name.substr(head.size(), name.size() - head.size() - extension.size());
+        if (number.find_first_not_of("0123456789") == std::string::npos)
+            found.push_back(folder + name);
+    }
+    closedir(listing);
+    return found;
+}
+
+plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path,
+                       const std::vector<std::string>& pages, const plot_options& options)
 {
     plot_outcome outcome;
     const std::optional<plot_format> format = plot_format_of(path);
@@ -410,26 +428,18 @@ plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& pat
         return outcome;
     }
     const std::vector<std::string> targets = plot_files(path, runs.size());
-    staged_pages.clear();
-    for (const std::string& target : targets) {
-        if (is_special_file(target)) {
-            staged_pages.push_back(target);
-            continue;
-        }
-        std::string staged = stage_beside(target, outcome.message);
-        if (staged.empty()) {
-            remove_staged(targets);
-            return outcome;
-        }
-        staged_pages.push_back(std::move(staged));
+    if (pages.size() != targets.size()) {
+        outcome.message = "no file to draw each page of " + path + " into";
+        return outcome;
     }
-    plot_targets = targets;
+    fault_program = options.program;
+    fault_code = options.fault_code;
     plsexit(plot_exit_handler);
 
     const bool one_file = targets.size() == 1;
     for (std::size_t k = 0; k < targets.size(); ++k) {
         plstream pls;
-        start_stream(pls, *format, staged_pages[k], options);
+        start_stream(pls, *format, pages[k], options);
         if (one_file) {
             for (const run_lods& run : runs)
                 draw_page(pls, page_of(run, options.alpha_step), options);
@@ -441,18 +451,9 @@ plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& pat
     }
     bool drawn = true;
     for (std::size_t k = 0; k < targets.size(); ++k)
-        drawn = drawn && (staged_pages[k] == targets[k] || non_empty(staged_pages[k]));
-    for (std::size_t k = 0; drawn && k < targets.size(); ++k) {
-        if (staged_pages[k] == targets[k])
-            continue;
-        if (std::rename(staged_pages[k].c_str(), targets[k].c_str()) != 0) {
-            outcome.message = "cannot write " + targets[k] + ": " + std::strerror(errno);
-            drawn = false;
-        }
-    }
-    if (!drawn && outcome.message.empty())
+        drawn = drawn && non_empty(pages[k]);
+    if (!drawn)
         outcome.message = "PLplot wrote nothing to " + path;
-    remove_staged(targets);
     outcome.ok = drawn;
     if (drawn)
         outcome.files = targets;

@@ -18,6 +18,10 @@ struct plot_options {
     // When set, the surface also shows the border of the support region at
     // this ln L difference.
     std::optional<double> support;
+    // Names the program in the message of a fault that ends it, and the
+    // exit code it then ends with.
+    std::string program = "hetlod";
+    int fault_code = 3;
 };
 
 enum class plot_format { svg, png, pdf };
@@ -37,8 +41,14 @@ struct plot_outcome {
     std::vector<std::string> files;
 };
 
-// Draws one page per run into the files that plot_files names. The pages
-// are drawn into temporary files beside them and take their names only
-// when every page is drawn, so a failure leaves older files as they were.
+// The files in place that a plot at `path` may have written, with any
+// number of pages: `path` itself and every STEM-k.EXT.
+std::vector<std::string> plot_files_in_place(const std::string& path);
+
+// Draws one page per run for the files that plot_files names, into
+// `pages`, the files the caller gave for them in that order (staged, to be
+// put in place with the caller's other outputs). A fault of PLplot ends
+// the program, after the leftovers that the ending signals would remove
+// are removed.
 plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path,
-                       const plot_options& options = {});
+                       const std::vector<std::string>& pages, const plot_options& options = {});
