@@ -305,6 +305,7 @@ mount -t tmpfs -o size=64k tmpfs "$1" || exit 99
 cd "$1"
 cp "$2/fam.ped" .
 [ -f "$2/out.DBF" ] && cp "$2/out.DBF" .
+[ -n "$4" ] && { dd if=/dev/zero of=fill bs=1k 2>/dev/null; true; }
 "$3" fam.ped out 2> "$2/err"
 echo "exit $?"
 cat "$2/err"
@@ -317,7 +318,8 @@ def full_disk():
     if shutil.which('unshare') is None or subprocess.run(['unshare', '-rm', 'true'], capture_output=True).returncode:
         print('full disk: skipped, no mount namespace can be made here')
         return
-    for existing in (True, False):
+    # (a table in place, the disk full before the run)
+    for existing, full in ((True, False), (False, False), (True, True)):
         work = tempfile.mkdtemp(prefix='pedtable-full-')
         try:
             os.mkdir(os.path.join(work, 'disk'))
@@ -327,17 +329,20 @@ def full_disk():
                 with open(os.path.join(work, 'out.DBF'), 'wb') as f:
                     f.write(template(10))
             r = subprocess.run(['unshare', '-rm', '/bin/sh', '-c', FULL_DISK, 'sh', os.path.join(work, 'disk'),
-                                work, PEDTABLE], capture_output=True, text=True, timeout=30)
+                                work, PEDTABLE, 'full' if full else ''], capture_output=True, text=True,
+                               timeout=30)
             if 'exit' not in r.stdout:
                 print('full disk: skipped, no tmpfs can be mounted here')
                 return
-            listing = 'fam.ped out.DBF' if existing else 'fam.ped'
+            listing = ('fam.ped out.DBF' if existing else 'fam.ped') + (' fill' if full else '')
+            # Only the write error: no false note of fields missing from a
+            # header that the full disk kept out.
             expected = ('exit 2\nout.DBF: could not write the table: No space left on device\n' +
                         ('same\n' if existing else ''))
             got_listing = ' '.join(sorted(r.stdout[len(expected):].split()))
-            what = f'full disk ({"existing" if existing else "new"} table)'
+            what = f'full disk ({"existing" if existing else "new"} table{", full before" if full else ""})'
             check(r.stdout.startswith(expected), f'{what}: {r.stdout!r} {r.stderr!r}')
-            check(got_listing == listing, f'{what}: left {got_listing!r}')
+            check(got_listing == ' '.join(sorted(listing.split())), f'{what}: left {got_listing!r}')
         finally:
             shutil.rmtree(work)
 
