@@ -8,7 +8,8 @@
 //                            (several numbers: each of those calls)
 //   FAIL_RENAME_ERRNO=E      the error number it fails with (default EIO)
 //   FAIL_RENAME_SIGNAL=S     instead of failing, the call is made after the
-//                            signal S (a number) is sent to the process
+//                            signal S (a number) is sent to the process;
+//                            empty, the call fails
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,7 +37,7 @@ bool fails_now()
         listed = strtol(at, &next, 10) == call;
     if (!listed)
         return false;
-    if (const char* signal = getenv("FAIL_RENAME_SIGNAL")) {
+    if (const char* signal = getenv("FAIL_RENAME_SIGNAL"); signal != nullptr && *signal != '\0') {
         kill(getpid(), atoi(signal));
         return false;
     }
