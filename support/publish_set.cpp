@@ -67,14 +67,14 @@ int take_slot(const std::string& parent, const std::string& leaf)
 {
     for (std::size_t i = 0; i < cleanup.size(); ++i) {
         cleanup_slot& s = cleanup[i];
-        bool free = false;
-        if (s.used.load() || s.parent >= 0 || leaf.size() >= sizeof s.leaf)
+        if (s.used.load() || leaf.size() >= sizeof s.leaf)
             continue;
         s.parent = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (s.parent < 0)
             return -1;
         std::memcpy(s.leaf, leaf.c_str(), leaf.size() + 1);
-        s.used.compare_exchange_strong(free, true);
+        // Seen by the handler only once it is whole.
+        s.used.store(true);
         return static_cast<int>(i);
     }
     return -1;
@@ -249,10 +249,8 @@ publish_set::~publish_set()
 {
     signals_held held;
     for (const std::unique_ptr<folder>& f : folders_) {
-        if (f->slot < 0)
-            continue; // kept: it holds an old file that could not be put back
-        const cleanup_slot& s = cleanup[static_cast<std::size_t>(f->slot)];
-        remove_folder_at(s.parent, s.leaf);
+        if (!f->keep)
+            remove_folder_at(AT_FDCWD, f->path.c_str());
         release_slot(f->slot);
     }
 }
@@ -462,7 +460,8 @@ void publish_set::keep_backup(const entry& e)
 {
     error_ += "; the earlier " + e.target.file + " is kept as " + e.backup;
     for (const std::unique_ptr<folder>& f : folders_)
-        if (e.backup.compare(0, f->path.size() + 1, f->path + "/") == 0 && f->slot >= 0) {
+        if (e.backup.compare(0, f->path.size() + 1, f->path + "/") == 0) {
+            f->keep = true;
             release_slot(f->slot);
             f->slot = -1;
         }

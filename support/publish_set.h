@@ -88,8 +88,9 @@ private:
         std::string directory; // with its last '/', or empty for the current one
         std::string path;      // the work folder
         unsigned long device = 0, inode = 0;
-        bool lock = true; // a folder of targets; false for the staging of in-place targets
-        int slot = -1;    // in the table that a signal empties
+        bool lock = true;  // a folder of targets; false for the staging of in-place targets
+        int slot = -1;     // in the table that a signal empties
+        bool keep = false; // it holds an old file that could not be put back
     };
     struct entry {
         publish_target target;
