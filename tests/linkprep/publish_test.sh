@@ -18,6 +18,8 @@ shim=$(realpath "$3")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# A sanitized build would refuse the shim, preloaded before its runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0
 
 # run FOLDER NAMES...: with three names, the one fraction between the map loci.
 run() {

@@ -194,6 +194,8 @@ def signal_during_rename():
                 elif os.path.exists(path):
                     os.remove(path)
                 env = dict(os.environ, LD_PRELOAD=RENAME_SHIM, FAIL_RENAME_AT=str(at), FAIL_RENAME_SIGNAL='15')
+                # A sanitized build would refuse a library preloaded before its runtime.
+                env['ASAN_OPTIONS'] = env.get('ASAN_OPTIONS', '') + ':verify_asan_link_order=0'
                 r = subprocess.run([PEDTABLE, 'fam.ped', 'out'], cwd=work, env=env, start_new_session=True,
                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
                 what = f'SIGTERM at rename {at} ({"existing" if existing else "new"} table)'

@@ -13,6 +13,8 @@ shim=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# A sanitized build would refuse the shim, preloaded before its runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0
 export TMPDIR=$dir/tmp
 
 reset() {
