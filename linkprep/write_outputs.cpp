@@ -1,6 +1,5 @@
 #include "linkprep/write_outputs.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "hetlod/plot/lod_plot.h"
 #include "linkprep/linkage_files.h"
 #include "linkprep/options.h"
+#include "linkprep/output_names.h"
 #include "linkprep/run_reporting.h"
 #include "loci/analysis_script.h"
 #include "loci/load_loci.h"
@@ -27,20 +27,10 @@
 
 namespace {
 
-const char condense_key[] = "CONDENSE.KEY";
-
 bool holds(const locus_table& table, const std::string& name)
 {
     for (int16_t i = 0; i < table.in_use(); ++i)
         if (table.loci[static_cast<std::size_t>(i)].locus_name == name)
-            return true;
-    return false;
-}
-
-bool has_unix_script(const linkprep_options& o)
-{
-    for (script_form f : o.scripts)
-        if (f != script_form::dos)
             return true;
     return false;
 }
@@ -132,115 +122,6 @@ bool join_files(const std::vector<std::string>& from, const std::string& to)
         return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to.c_str(),
                              std::strerror(errno));
     return ok;
-}
-
-struct output_names {
-    std::string directory;  // of the base, with its separator; empty for the current one
-    std::string base;       // the base without its directory
-    std::string pedigree;   // BASE.PPD or BASE.PED
-    std::string par;        // BASE.PAR
-    std::string key;        // BASE.KEY
-    std::string family_key; // BASE.FAM
-    std::string at(const std::string& leaf) const { return directory + leaf; }
-};
-
-output_names names_of(const linkprep_options& o)
-{
-    output_names names;
-    names.directory = o.output.substr(0, last_component_start(o.output));
-    names.base = o.output.substr(last_component_start(o.output));
-    names.pedigree = names.base + (o.ppd_layout ? ".PPD" : ".PED");
-    names.par = names.base + ".PAR";
-    names.key = names.base + ".KEY";
-    names.family_key = names.base + ".FAM";
-    return names;
-}
-
-// The names that only a run of another kind writes, so that the files in
-// place after this run are its own set alone (CONDENSE.KEY, which every
-// run adds to, is not among them).
-std::vector<std::string> leaves_of_any_run(const output_names& names)
-{
-    std::vector<std::string> leaves{names.base + ".PPD", names.base + ".PED", names.par,          names.family_key,
-                                    names.key,           names.base + ".ppd", names.base + ".par"};
-    for (script_form form : {script_form::dos, script_form::lsp, script_form::setup})
-        leaves.push_back(script_file_name(names.base, form));
-    for (const char* leaf : {"datafile.dat", "pedfile.dat"})
-        leaves.push_back(leaf);
-    for (const char* end : {".lods.tsv", ".summary.txt"})
-        leaves.push_back(names.base + end);
-    return leaves;
-}
-
-// BASE.N.hetlod files in the folder of the outputs.
-std::vector<std::string> answer_files_in_place(const output_names& names)
-{
-    std::vector<std::string> found;
-    DIR* folder = opendir(names.directory.empty() ? "." : names.directory.c_str());
-    if (folder == nullptr)
-        return found;
-    const std::string head = names.base + ".";
-    const std::string tail = ".hetlod";
-    while (const dirent* e = readdir(folder)) {
-        const std::string name = e->d_name;
-        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-            continue;
-        const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
-        if (number.find_first_not_of("0123456789") == std::string::npos)
-            found.push_back(names.at(name));
-    }
-    closedir(folder);
-    return found;
-}
-
-// Every file name a run with these options may write, without directory.
-std::vector<std::string> possible_outputs(const linkprep_options& o)
-{
-    const output_names names = names_of(o);
-    std::vector<std::string> leaves{names.pedigree, names.par, names.family_key};
-    if (has_unix_script(o)) {
-        leaves.push_back(names.base + ".ppd");
-        leaves.push_back(names.base + ".par");
-    }
-    for (script_form form : o.scripts)
-        leaves.push_back(script_file_name(names.base, form));
-    if (o.write_condense_key) {
-        leaves.push_back(names.key);
-        leaves.push_back(condense_key);
-    }
-    if (o.linkage_files || o.run) {
-        leaves.push_back("datafile.dat");
-        leaves.push_back("pedfile.dat");
-    }
-    return leaves;
-}
-
-// A bound above the runs of any analysis (at most 20 loci), for the names
-// of the files that number them.
-constexpr std::size_t most_runs = 64;
-
-// Every file a run with these options may write, directory and all.
-std::vector<std::string> all_outputs(const linkprep_options& o)
-{
-    const output_names names = names_of(o);
-    std::vector<std::string> paths;
-    for (const std::string& leaf : possible_outputs(o))
-        paths.push_back(names.at(leaf));
-    if (!o.run)
-        return paths;
-    for (const char* end : {".summary.txt", ".lods.tsv"})
-        paths.push_back(names.at(names.base + end));
-    for (std::size_t r = 1; r <= most_runs; ++r)
-        paths.push_back(names.at(names.base + "." + std::to_string(r) + ".hetlod"));
-    if (!o.plot.empty()) {
-        std::set<std::string> pages;
-        for (std::size_t count = 1; count <= most_runs; ++count)
-            for (const std::string& page : plot_files(o.plot, count))
-                pages.insert(page);
-        paths.insert(paths.end(), pages.begin(), pages.end());
-    }
-    return paths;
 }
 
 // This run's key joins the older ones at the end of CONDENSE.KEY, read
@@ -492,8 +373,9 @@ int write_outputs(const linkprep_options& o, family_records& records, family_pre
         return code;
     if (!staged_key.empty())
         written.push_back(condense_key);
-    if (!set.publish([&] { return settle_in_place(o, set, names, staged_key); })) {
-        if (!set.error().empty())
+    bool settled = true; // a failure under the lock reports itself
+    if (!set.publish([&] { return settled = settle_in_place(o, set, names, staged_key); })) {
+        if (settled)
             reporter.report(report_code::file_error, "%s\n", set.error().c_str());
         return failure();
     }
