@@ -1,12 +1,11 @@
 #include "linkprep/output_names.h"
 
-#include <dirent.h>
-
 #include <set>
 
 #include "hetlod/plot/lod_plot.h"
 #include "linkprep/options.h"
 #include "support/file_names.h"
+#include "support/publish_set.h"
 
 bool has_unix_script(const linkprep_options& o)
 {
@@ -43,23 +42,7 @@ std::vector<std::string> leaves_of_any_run(const output_names& names)
 
 std::vector<std::string> answer_files_in_place(const output_names& names)
 {
-    std::vector<std::string> found;
-    DIR* folder = opendir(names.directory.empty() ? "." : names.directory.c_str());
-    if (folder == nullptr)
-        return found;
-    const std::string head = names.base + ".";
-    const std::string tail = ".hetlod";
-    while (const dirent* e = readdir(folder)) {
-        const std::string name = e->d_name;
-        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-            continue;
-        const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
-        if (number.find_first_not_of("0123456789") == std::string::npos)
-            found.push_back(names.at(name));
-    }
-    closedir(folder);
-    return found;
+    return numbered_files(names.directory, names.base + ".", ".hetlod");
 }
 
 namespace {

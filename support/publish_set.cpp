@@ -240,6 +240,26 @@ bool same_target(const std::string& a, const std::string& b)
     return first.known && first == identity_of(b);
 }
 
+std::vector<std::string> numbered_files(const std::string& folder, const std::string& head,
+                                        const std::string& tail)
+{
+    std::vector<std::string> found;
+    DIR* listing = opendir(shown(folder));
+    if (listing == nullptr)
+        return found;
+    while (const dirent* e = readdir(listing)) {
+        const std::string name = e->d_name;
+        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (number.find_first_not_of("0123456789") == std::string::npos)
+            found.push_back(folder + name);
+    }
+    closedir(listing);
+    return found;
+}
+
 publish_set::publish_set(std::string program) : program_(std::move(program))
 {
     remove_on_ending_signal(remove_work_folders);

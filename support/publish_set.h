@@ -45,6 +45,12 @@ publish_target resolve_target(const std::string& path);
 // file not there yet, the same folder and name (behind links, as above).
 bool same_target(const std::string& a, const std::string& b);
 
+// The files in `folder` (given with its last '/', or empty for the current
+// one) named HEAD, a number, TAIL, such as an earlier set's numbered pages:
+// for remove() when this set numbers fewer.
+std::vector<std::string> numbered_files(const std::string& folder, const std::string& head,
+                                        const std::string& tail);
+
 class publish_set {
 public:
     // `program` names the work folders.

@@ -1,8 +1,8 @@
 #include "hetlod/plot/lod_plot.h"
 
 #include "support/ending_signals.h"
+#include "support/publish_set.h"
 
-#include <dirent.h>
 #include <plplot.h>
 #include <plstream.h>
 #include <sys/stat.h>
@@ -394,27 +394,14 @@ std::vector<std::string> plot_files(const std::string& path, std::size_t run_cou
 
 std::vector<std::string> plot_files_in_place(const std::string& path)
 {
-    std::vector<std::string> found;
     const std::string extension = extension_of(path);
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string head = path.substr(folder.size(), path.size() - folder.size() - extension.size()) + "-";
+    const std::string stem = path.substr(folder.size(), path.size() - folder.size() - extension.size());
+    std::vector<std::string> found = numbered_files(folder, stem + "-", extension);
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0)
         found.push_back(path);
-    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-    if (listing == nullptr)
-        return found;
-    while (const dirent* e = readdir(listing)) {
-        const std::string name = e->d_name;
-        if (name.size() <= head.size() + extension.size() || name.compare(0, head.size(), head) != 0 ||
-            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
-            continue;
-        const std::string number = name.substr(head.size(), name.size() - head.size() - extension.size());
-        if (number.find_first_not_of("0123456789") == std::string::npos)
-            found.push_back(folder + name);
-    }
-    closedir(listing);
     return found;
 }
 
