@@ -523,6 +523,11 @@ bool publish_set::write_in_place()
 
 bool publish_set::publish(const std::function<bool()>& under_lock)
 {
+    // Streams first, while a signal may still end the run: a write to a
+    // pipe that nobody reads must stay interruptible, and what a stream
+    // took cannot be taken back by the renames' undoing anyway.
+    if (!write_in_place())
+        return false;
     ending_deferred deferred;
     std::vector<int> locks;
     struct closer {
@@ -546,5 +551,5 @@ bool publish_set::publish(const std::function<bool()>& under_lock)
     }
     published_ = true;
     deferred.let_go();
-    return write_in_place();
+    return true;
 }

@@ -16,8 +16,9 @@
 // link: the link stays and the file it names is replaced, keeping that
 // file's permission bits. A target that is no regular file (a device, a
 // pipe, a link into /proc such as /dev/stdout) is never renamed over: its
-// content is staged in the temporary directory and written into it once
-// the renames are done.
+// content is staged in the temporary directory and written into it just
+// before the renames; a stream that fails to take it stops the publish
+// with no file replaced.
 //
 // An interrupt, a hangup or a termination signal removes the work folders
 // and ends the program with 128 plus the signal's number, leaving the old
@@ -78,10 +79,13 @@ public:
     // failure.
     std::string folder_for(const std::string& directory);
 
-    // Publishes the set, all or none. `under_lock` runs first, once the
-    // locks are held, to stage files made from those in place. False with
-    // error() set when nothing was changed (or, said in error(), when an old
-    // file could not be put back and is kept in its work folder).
+    // Publishes the set, all or none: the streams first, then, once the
+    // locks are held, `under_lock` (to stage files made from those in
+    // place, or to remove() what only the folder's listing shows), the
+    // checks and the renames. False with error() set when no file was
+    // changed (or, said in error(), when an old file could not be put back
+    // and is kept in its work folder); error() is empty when `under_lock`
+    // failed.
     bool publish(const std::function<bool()>& under_lock = {});
 
     // The failure, as a message without the program's name or a line feed.

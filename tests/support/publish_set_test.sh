@@ -4,7 +4,8 @@
 # never a mix and never nothing, and the exit status says which; with a
 # signal arriving at the Nth, the old set is put back and the status is
 # 128 plus the signal's number. A link is written behind, keeping its
-# target's mode; /dev/stdout is written in place.
+# target's mode; /dev/stdout is written in place, before the renames; a
+# stream that fails to take its content stops the publish before them.
 #
 # publish_set_test.sh TOOL SHIM
 set -u
@@ -72,7 +73,8 @@ for n in $(seq 1 12); do
             expected=2
             [[ $how == signal ]] && expected=143
             [[ $status == "$expected" ]] || fail "$how at $n: the old set is in place, and the status is $status"
-            [[ -s $dir/out ]] && fail "$how at $n: the old set is in place, and /dev/stdout was written"
+            # A stream takes its content before the first rename.
+            [[ $(cat "$dir/out") == new-out ]] || fail "$how at $n: /dev/stdout got '$(cat "$dir/out")'"
         else
             fail "$how at $n: a mix of the sets is in place:"$'\n'"$now"
         fi
@@ -94,6 +96,11 @@ FAIL_RENAME_AT=2,4,5 LD_PRELOAD=$shim publish && fail "the renames that failed w
 kept=$(find "$dir/d" -path '*/.publish-test-unfinished-*/old-a.txt')
 [[ -n $kept && $(cat "$kept") == old-a ]] || fail "the only copy of a.txt was deleted"
 grep -q "is kept as $kept" "$dir/err" || fail "the message does not say where a.txt is kept: $(cat "$dir/err")"
+
+reset
+setsid "$tool" "$dir/d/a.txt=new-a" /dev/full=x </dev/null 2>"$dir/err" && fail "a full stream went unseen"
+[[ $(state) == "$old" ]] || fail "a stream that failed did not stop the publish"
+grep -q "Could not write /dev/full: No space left on device" "$dir/err" || fail "message: $(cat "$dir/err")"
 
 # A file that is only created is not put over one that appeared meanwhile.
 reset
