@@ -312,12 +312,6 @@ publish_set::folder* publish_set::folder_of(const std::string& directory, bool l
     return folders_.back().get();
 }
 
-std::string publish_set::folder_for(const std::string& directory)
-{
-    const folder* f = folder_of(directory, true);
-    return f != nullptr ? f->path : std::string();
-}
-
 std::string publish_set::stage(const std::string& target, bool if_absent)
 {
     entry e;
@@ -549,7 +543,6 @@ bool publish_set::publish(const std::function<bool()>& under_lock)
         put_back();
         return fail(EINTR, "interrupted");
     }
-    published_ = true;
     deferred.let_go();
     return true;
 }

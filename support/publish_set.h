@@ -74,10 +74,6 @@ public:
     void remove(const std::string& target);
     // Takes a staged target out of the set: its file in place is removed.
     void withdraw(const std::string& target);
-    // The work folder that the files staged for targets in `directory` go
-    // to (made when needed), for writers that are given a folder; empty on
-    // failure.
-    std::string folder_for(const std::string& directory);
 
     // Publishes the set, all or none: the streams first, then, once the
     // locks are held, `under_lock` (to stage files made from those in
@@ -124,7 +120,6 @@ private:
     std::vector<std::unique_ptr<folder>> folders_;
     std::vector<entry> entries_;
     std::size_t done_ = 0;
-    bool published_ = false;
     std::string error_;
     int errno_ = 0;
 };
