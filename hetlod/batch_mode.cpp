@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,8 +15,8 @@
 #include "hetlod/plot/lod_plot.h"
 #include "hetlod/plot/scan_of_runs.h"
 #include "hetlod/plot/scan_plot.h"
-#include "hetlod/staged_file.h"
 #include "hetlod/support_region.h"
+#include "support/publish_set.h"
 
 namespace {
 
@@ -51,13 +50,8 @@ bool read_tables(const std::vector<std::string>& paths, std::vector<run_lods>& r
     return true;
 }
 
-std::filesystem::path identity(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::weakly_canonical(path, ignored);
-}
-
-// No output may replace a lod table or another output.
+// No output may replace a lod table or another output: the same file by
+// any name, or behind any link, counts.
 bool outputs_are_apart(const batch_options& options, std::size_t run_count, std::string& error)
 {
     std::vector<std::pair<std::string, std::string>> outputs; // (what, file)
@@ -71,18 +65,18 @@ bool outputs_are_apart(const batch_options& options, std::size_t run_count, std:
     if (!options.scan_plot.empty())
         outputs.emplace_back("scan plot", options.scan_plot);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::filesystem::path out = identity(outputs[i].second);
+        const std::string& out = outputs[i].second;
         for (const std::string& table : options.tables) {
-            if (table != "-" && identity(table) == out) {
-                error = "the " + outputs[i].first + " " + outputs[i].second + " would replace the lod table " +
-                        table + "; give another name";
+            if (table != "-" && same_target(table, out)) {
+                error = "the " + outputs[i].first + " " + out + " would replace the lod table " + table +
+                        "; give another name";
                 return false;
             }
         }
         for (std::size_t k = 0; k < i; ++k) {
-            if (identity(outputs[k].second) == out) {
-                error = "the " + outputs[i].first + " and the " + outputs[k].first + " are both " +
-                        outputs[i].second + "; give each its own name";
+            if (same_target(outputs[k].second, out)) {
+                error = "the " + outputs[i].first + " and the " + outputs[k].first + " are both " + out +
+                        "; give each its own name";
                 return false;
             }
         }
@@ -206,33 +200,69 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
         throw std::bad_alloc();
 }
 
-struct staged_text {
-    std::string target;
-    std::string staged;
-};
-
-bool write_staged(const std::string& target, const std::string& text, std::vector<staged_text>& staged,
-                  std::string& error)
+// A message of the publish set in hetlod's words, after "hetlod: ".
+std::string publish_failure(const publish_set& set)
 {
-    std::string name = target;
-    if (!is_special_file(target)) {
-        name = stage_beside(target, error);
-        if (name.empty())
-            return false;
-        staged.push_back({target, name});
-    }
-    std::FILE* file = std::fopen(name.c_str(), "w");
-    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = file != nullptr && std::fclose(file) == 0 && ok;
-    if (!ok)
-        error = "cannot write " + target + ": " + std::strerror(errno);
-    return ok;
+    const std::string could = "Could not ";
+    const std::string& text = set.error();
+    return text.compare(0, could.size(), could) == 0 ? "cannot " + text.substr(could.size()) : text;
 }
 
-void remove_staged(const std::vector<staged_text>& staged)
+bool stage_text(publish_set& set, const std::string& target, const std::string& text, std::string& error)
 {
-    for (const staged_text& s : staged)
-        std::remove(s.staged.c_str());
+    if (set.write(target, text))
+        return true;
+    error = "cannot write " + target + ": " + std::strerror(set.error_number());
+    return false;
+}
+
+plot_options plot_options_of(const batch_options& options)
+{
+    plot_options plot;
+    plot.width = options.plot_width;
+    plot.height = options.plot_height;
+    plot.alpha_step = options.alpha_step;
+    plot.support = options.support;
+    return plot;
+}
+
+// The staged file of each target, or false with the reason in `error`.
+bool stage_files(publish_set& set, const std::vector<std::string>& targets, std::vector<std::string>& files,
+                 std::string& error)
+{
+    for (const std::string& target : targets) {
+        files.push_back(set.stage(target));
+        if (files.back().empty()) {
+            error = "cannot write " + target + ": " + std::strerror(set.error_number());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pages of --plot, drawn from the analyses already made.
+bool stage_plot(publish_set& set, const std::vector<run_page>& pages, const batch_options& options,
+                std::string& error)
+{
+    std::vector<std::string> files;
+    if (!stage_files(set, plot_files(options.plot, pages.size()), files, error))
+        return false;
+    const plot_outcome drawn = plot_pages(pages, options.plot, files, plot_options_of(options));
+    error = drawn.message;
+    return drawn.ok;
+}
+
+bool stage_scan_plot(publish_set& set, scan_figure& scan, const batch_options& options, std::string& error)
+{
+    std::vector<std::string> files;
+    if (!stage_files(set, {options.scan_plot}, files, error))
+        return false;
+    const std::string& first = options.tables.front();
+    scan.title = "Scan: " + (first == "-" ? std::string("standard input") : first) +
+                 (options.tables.size() > 1 ? " and more" : "");
+    const plot_outcome drawn = plot_scan(scan, options.scan_plot, files.front(), plot_options_of(options));
+    error = drawn.message;
+    return drawn.ok;
 }
 
 } // namespace
@@ -254,41 +284,22 @@ int run_batch(const batch_options& options)
     if (!options.scan_plot.empty() && !(scan = scan_of(runs, pages, error)))
         return fail(error);
 
-    std::vector<staged_text> staged;
-    if ((!options.report.empty() && !write_staged(options.report, report, staged, error)) ||
-        (!options.tsv.empty() && !write_staged(options.tsv, tsv, staged, error))) {
-        remove_staged(staged);
+    // Every output is put in place with the others, or none is; pages of
+    // an earlier plot that this one does not draw go with them.
+    publish_set set("hetlod");
+    if ((!options.report.empty() && !stage_text(set, options.report, report, error)) ||
+        (!options.tsv.empty() && !stage_text(set, options.tsv, tsv, error)) ||
+        (scan && !stage_scan_plot(set, *scan, options, error)) ||
+        (!options.plot.empty() && !stage_plot(set, pages, options, error)))
         return fail(error);
-    }
-    plot_options plot;
-    plot.width = options.plot_width;
-    plot.height = options.plot_height;
-    plot.alpha_step = options.alpha_step;
-    plot.support = options.support;
-    if (scan) {
-        const std::string& first = options.tables.front();
-        scan->title = "Scan: " + (first == "-" ? std::string("standard input") : first) +
-                      (options.tables.size() > 1 ? " and more" : "");
-        const plot_outcome done = plot_scan(*scan, options.scan_plot, plot);
-        if (!done.ok) {
-            remove_staged(staged);
-            return fail(done.message);
-        }
-    }
-    if (!options.plot.empty()) {
-        const plot_outcome done = plot_pages(pages, options.plot, plot);
-        if (!done.ok) {
-            remove_staged(staged);
-            return fail(done.message);
-        }
-    }
-    for (const staged_text& s : staged) {
-        if (std::rename(s.staged.c_str(), s.target.c_str()) != 0) {
-            error = "cannot write " + s.target + ": " + std::strerror(errno);
-            remove_staged(staged);
-            return fail(error);
-        }
-    }
+    auto old_pages = [&] {
+        if (!options.plot.empty())
+            for (const std::string& page : plot_files_in_place(options.plot))
+                set.remove(page);
+        return true;
+    };
+    if (!set.publish(old_pages))
+        return fail(publish_failure(set));
     if (options.report.empty()) {
         if (std::fwrite(report.data(), 1, report.size(), stdout) != report.size() || std::fflush(stdout) != 0)
             return fail(std::string("cannot write the report to standard output: ") + std::strerror(errno));

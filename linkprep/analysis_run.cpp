@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -31,6 +32,8 @@
 #include "linkprep/run_summary.h"
 #include "loci/par_writer.h"
 #include "support/error_reporter.h"
+#include "support/file_names.h"
+#include "support/publish_set.h"
 
 extern char** environ;
 
@@ -489,10 +492,12 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
 
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const std::string& pedigree_file,
-                 const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
+                 const std::string& base, publish_set& outputs, std::vector<std::string>& written,
                  std::string& summary, const two_point_runs* two_point)
 {
-    work_area area;
+    // Gone before the plot, whose library may end the program on a fault.
+    std::optional<work_area> runs_area(std::in_place);
+    const work_area& area = *runs_area;
     if (area.path().empty())
         return reporter.fail_with_code(report_code::file_error,
                                        "Could not create a work folder for the runs: %s\n", std::strerror(errno));
@@ -563,6 +568,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     }
     for (std::thread& w : workers)
         w.join();
+    runs_area.reset();
     if (o.run_kind == analysis_kind::linkmap) {
         std::vector<bool> before(total);
         for (std::size_t r = 0; r < total; ++r)
@@ -574,6 +580,10 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
                                 r + 1, total, results[r].loci.c_str(), results[r].failure.c_str());
     }
 
+    const std::string directory = o.output.substr(0, last_component_start(o.output));
+    auto stage_text = [&](const std::string& leaf, const std::string& text) {
+        return outputs.write(directory + leaf, text);
+    };
     summary_input input;
     input.base = base;
     input.kind = o.run_kind == analysis_kind::linkmap ? "LINKMAP" : "MLINK";
@@ -584,7 +594,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         std::string leaf;
         if (fits_hetlod(r)) {
             leaf = base + "." + std::to_string(r.number) + ".hetlod";
-            if (!write_text(leaf, hetlod_answers(r)))
+            if (!stage_text(leaf, hetlod_answers(r)))
                 return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
             written.push_back(leaf);
         }
@@ -594,7 +604,7 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     const std::string table_leaf = base + ".lods.tsv";
     const std::string summary_leaf = base + ".summary.txt";
     std::string text = summary_text(input);
-    if (!plot_path.empty()) {
+    if (!o.plot.empty()) {
         std::vector<run_lods> drawn;
         for (const run_result& r : input.runs)
             if (r.ok)
@@ -602,7 +612,17 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         if (drawn.empty()) {
             text += "\nNo plot: no run succeeded.\n";
         } else {
-            const plot_outcome plotted = plot_runs(drawn, plot_path);
+            std::vector<std::string> pages;
+            for (const std::string& page : plot_files(o.plot, drawn.size())) {
+                pages.push_back(outputs.stage(page));
+                if (pages.back().empty())
+                    return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
+                                                   o.plot.c_str(), outputs.error().c_str());
+            }
+            plot_options options;
+            options.program = "linkprep";
+            options.fault_code = code_number(report_code::file_error);
+            const plot_outcome plotted = plot_runs(drawn, o.plot, pages, options);
             if (!plotted.ok)
                 return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
                                                o.plot.c_str(), plotted.message.c_str());
@@ -613,10 +633,10 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         }
     }
     const bool with_map = two_point != nullptr && two_point->place;
-    if (!write_text(table_leaf, lod_table_text(input.runs, families, with_map)))
+    if (!stage_text(table_leaf, lod_table_text(input.runs, families, with_map)))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
     written.push_back(table_leaf);
-    if (!write_text(summary_leaf, text))
+    if (!stage_text(summary_leaf, text))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", summary_leaf.c_str());
     written.push_back(summary_leaf);
     summary = text;

@@ -15,6 +15,7 @@
 
 struct linkprep_options;
 class locus_table;
+class publish_set;
 
 // The programs of a run, as paths that hold in any working directory.
 struct fastlink_programs {
@@ -42,16 +43,16 @@ struct two_point_runs {
 // The exit code of a --run whose runs did not all succeed.
 constexpr int failed_run_code = code_number(report_code::analysis_run_failed);
 
-// Runs the analysis in the current directory, where the pedigree file
-// `pedigree_file` has just been written for `families`, and writes
-// BASE.lods.tsv, BASE.summary.txt and the hetlod answer files there, their
-// names added to `written`, the summary's text also to `summary`. With
-// `plot_path` (absolute, since the working directory is not the user's)
-// the runs that succeeded are drawn there as hetlod draws them. Prints a
-// line per finished run on standard error when there is more than one.
+// Runs the analysis of the pedigree file `pedigree_file`, just written for
+// `families`, and stages BASE.lods.tsv, BASE.summary.txt and the hetlod
+// answer files in `outputs` beside the other outputs (in the folder of
+// --output), their names added to `written`, the summary's text also to
+// `summary`. With --plot the runs that succeeded are drawn, as hetlod
+// draws them, into pages staged there too. Prints a line per finished run
+// on standard error when there is more than one.
 // Returns 0, failed_run_code when a run failed, or the code of an error
 // that stopped the analysis.
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const std::string& pedigree_file,
-                 const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
+                 const std::string& base, publish_set& outputs, std::vector<std::string>& written,
                  std::string& summary, const two_point_runs* two_point = nullptr);

@@ -10,13 +10,13 @@
 #include "drawing/svg_render.h"
 #include "hetlod/plot/lod_plot.h"
 #include "linkprep/options.h"
-#include "linkprep/output_staging.h"
 #include "linkprep/run_reporting.h"
 #include "loci/locus_lookup.h"
 #include "pedigree/family_source.h"
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
 #include "support/file_names.h"
+#include "support/publish_set.h"
 
 namespace {
 
@@ -104,26 +104,32 @@ int family_drawings::choose_loci(const locus_table& table)
     return 0;
 }
 
-int family_drawings::start(output_staging& run_staging)
+int family_drawings::start(publish_set& run_set)
 {
-    if (same_folder(options_.draw, options_.output)) {
-        staging_ = &run_staging;
-    } else {
-        own_staging_ = std::make_unique<output_staging>(options_.draw);
-        if (!own_staging_->usable())
-            return failure();
-        staging_ = own_staging_.get();
-    }
+    set_ = &run_set;
+    folder_ = options_.draw.substr(0, last_component_start(options_.draw));
+    with_run_ = same_folder(options_.draw, options_.output);
     if (*plot_format_of(options_.draw) != plot_format::pdf)
         return 0;
     const std::string leaf = options_.draw.substr(last_component_start(options_.draw));
+    const std::string path = staged(leaf);
+    if (path.empty())
+        return failure();
     pdf_ = std::make_unique<pdf_pages>();
     std::string why;
-    if (!pdf_->open(staging_->staged(leaf), why))
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n",
-                                       staging_->staged(leaf).c_str(), why.c_str());
+    if (!pdf_->open(path, why))
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n", path.c_str(),
+                                       why.c_str());
     leaves_.push_back(leaf);
     return 0;
+}
+
+std::string family_drawings::staged(const std::string& leaf)
+{
+    std::string path = set_->stage(folder_ + leaf);
+    if (path.empty())
+        reporter.report(report_code::file_error, "%s\n", set_->error().c_str());
+    return path;
 }
 
 // STEM-FAMILY.EXT; a word that another family's already took is followed
@@ -148,12 +154,14 @@ int family_drawings::write_one(const std::string& word, const std::string& svg)
         return 0;
     }
     const std::string leaf = leaf_for(word);
-    const std::string path = staging_->staged(leaf);
+    const std::string path = staged(leaf);
+    if (path.empty())
+        return failure();
     if (*plot_format_of(options_.draw) == plot_format::svg) {
         if (!write_text(path, svg))
             return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", path.c_str());
     } else if (!render_png(svg, path, why)) {
-        std::remove(path.c_str());
+        set_->withdraw(folder_ + leaf);
         failures_.push_back(word + " cannot be drawn: " + why);
         return 0;
     }
@@ -181,20 +189,16 @@ int family_drawings::finish(std::vector<std::string>& run_leaves)
     if (pdf_ && !pdf_->close(why))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n", options_.draw.c_str(),
                                        why.c_str());
-    if (staging_ != own_staging_.get())
+    if (with_run_)
         run_leaves.insert(run_leaves.end(), leaves_.begin(), leaves_.end());
     for (const std::string& f : failures_)
         reporter.report(report_code::drawing_failed, "linkprep: family %s\n", f.c_str());
     return failures_.empty() ? 0 : code_number(report_code::drawing_failed);
 }
 
-bool family_drawings::publish(std::vector<std::string>& published)
+void family_drawings::published(std::vector<std::string>& files) const
 {
-    if (!own_staging_)
-        return true;
-    if (!own_staging_->publish(leaves_))
-        return false;
-    for (const std::string& leaf : leaves_)
-        published.push_back(own_staging_->final_path(leaf));
-    return true;
+    if (!with_run_)
+        for (const std::string& leaf : leaves_)
+            files.push_back(folder_ + leaf);
 }

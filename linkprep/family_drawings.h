@@ -14,7 +14,7 @@
 struct linkprep_options;
 class family_source;
 class locus_table;
-class output_staging;
+class publish_set;
 class pdf_pages;
 class tarvik_pedigree;
 
@@ -33,19 +33,18 @@ public:
     // The trait and the markers, looked up in the table of the first family:
     // 0, or the code after a report.
     int choose_loci(const locus_table& table);
-    // Files in the folder of the run's outputs are staged with them; in
-    // another folder, in a work folder of their own there. 0 or a code.
-    int start(output_staging& run_staging);
+    // The drawings are staged in the run's set, in whatever folder, and put
+    // in place with its other files. 0 or a code.
+    int start(publish_set& run_set);
     // Draws a family that has been prepared and written. 0, or the code of
     // a failure to write that ends the run.
     int draw(tarvik_pedigree& persons, int32_t first_copy);
-    // Ends the drawing: the names of the files staged with the run's own go
-    // into `run_leaves`; the families that could not be drawn are reported.
-    // 0, the code that ends the run, or drawing_failed.
+    // Ends the drawing: the names of the files in the folder of the run's
+    // outputs go into `run_leaves`; the families that could not be drawn
+    // are reported. 0, the code that ends the run, or drawing_failed.
     int finish(std::vector<std::string>& run_leaves);
-    // Publishes the files staged in a work folder of their own, if any, and
-    // adds their final paths to `published`.
-    bool publish(std::vector<std::string>& published);
+    // Adds the paths of the drawings in another folder, once published.
+    void published(std::vector<std::string>& files) const;
 
 private:
     std::string leaf_for(const std::string& word);
@@ -53,8 +52,11 @@ private:
 
     const linkprep_options& options_;
     drawing_loci loci_;
-    std::unique_ptr<output_staging> own_staging_;
-    output_staging* staging_ = nullptr;
+    std::string staged(const std::string& leaf);
+
+    publish_set* set_ = nullptr;
+    std::string folder_;
+    bool with_run_ = true;
     std::unique_ptr<pdf_pages> pdf_;
     std::vector<std::string> leaves_;
     std::vector<std::string> failures_;

@@ -1,7 +1,6 @@
 #include "linkprep/run.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,19 +87,15 @@ int write_files_and_report(const linkprep_options& o, const fastlink_programs& p
 {
     std::string analysis_summary;
     extra_outputs analysis;
-    std::error_code unresolved;
-    const std::string plot_path =
-        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
     if (o.run || last_step)
-        analysis = [&](std::vector<std::string>& leaves) {
+        analysis = [&](publish_set& set, const std::string& pedigree_file, std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));
-            const int code = !o.run
-                                 ? 0
-                                 : run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD",
-                                                base, plot_path, leaves, analysis_summary, two_point);
+            const int code = !o.run ? 0
+                                    : run_analysis(o, programs, preparer.table(), families_of(records),
+                                                   pedigree_file, base, set, leaves, analysis_summary, two_point);
             if (code != 0 && code != published_failure_code)
                 return code;
-            const int after = last_step ? last_step(leaves) : 0;
+            const int after = last_step ? last_step(set, pedigree_file, leaves) : 0;
             return after != 0 ? after : code;
         };
     written_outputs written;
@@ -136,10 +131,11 @@ int run_study(linkprep_options& o, const fastlink_programs& programs)
         return 0;
     if (code != 0)
         return code;
-    const std::string base = o.output.substr(last_component_start(o.output));
     return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
                             study.frequencies_line(),
-                            [&](std::vector<std::string>& leaves) { return study.write_keys(base, leaves); });
+                            [&](publish_set& set, const std::string&, std::vector<std::string>& leaves) {
+                                return study.write_keys(set, o.output + ".KEY", leaves);
+                            });
 }
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)

@@ -11,6 +11,8 @@
 #include "pedigree/tarvik_pedigree.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
+#include "support/file_names.h"
+#include "support/publish_set.h"
 
 namespace {
 
@@ -160,22 +162,26 @@ bool study_run::write_run_files(std::size_t trait, const std::string& marker, co
     return !write_key_ || append_file_text(key_path, scan_key_);
 }
 
-int study_run::write_keys(const std::string& base, std::vector<std::string>& leaves) const
+int study_run::write_keys(publish_set& set, const std::string& target, std::vector<std::string>& leaves) const
 {
-    const std::string leaf = base + ".KEY";
-    const bool written = std::find(leaves.begin(), leaves.end(), leaf) != leaves.end();
+    const std::string leaf = target.substr(last_component_start(target));
+    const std::string staged = set.staged_file(target);
     std::string key;
-    if (written && !append_file_text(leaf, key))
+    if (!staged.empty() && !append_file_text(staged, key))
         return failure();
     key += scan_key_;
     if (key.empty())
         return 0;
     key = in_.study.key_in_allele_names(key);
-    std::FILE* f = std::fopen(leaf.c_str(), "wb");
+    if (staged.empty()) {
+        if (!set.write(target, key))
+            return reporter.fail_with_code(report_code::file_error, "%s\n", set.error().c_str());
+        leaves.push_back(leaf);
+        return 0;
+    }
+    std::FILE* f = std::fopen(staged.c_str(), "wb");
     const bool ok = f != nullptr && std::fwrite(key.data(), 1, key.size(), f) == key.size();
     if (f == nullptr || std::fclose(f) != 0 || !ok)
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
-    if (!written)
-        leaves.push_back(leaf);
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", target.c_str());
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "pedigree/study_families.h"
 
 struct linkprep_options;
+class publish_set;
 
 class study_run {
 public:
@@ -31,10 +32,10 @@ public:
     // The summary's line on the allele frequencies.
     std::string frequencies_line() const { return "Allele frequencies: " + in_.frequencies + "\n"; }
 
-    // After the other files and the runs, in the folder of the outputs:
+    // After the other files and the runs, staged in the set as `target`:
     // the keys of the markers that a scan's runs condensed join BASE.KEY,
     // in run order, and the key names the alleles as the study's files do.
-    int write_keys(const std::string& base, std::vector<std::string>& leaves) const;
+    int write_keys(publish_set& set, const std::string& target, std::vector<std::string>& leaves) const;
 
 private:
     int choose(linkprep_options& o, std::vector<std::size_t>& chosen);

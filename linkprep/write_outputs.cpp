@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <utility>
 
+#include "hetlod/plot/lod_plot.h"
 #include "linkprep/family_drawings.h"
 #include "linkprep/linkage_files.h"
 #include "linkprep/options.h"
-#include "linkprep/output_staging.h"
+#include "linkprep/output_names.h"
 #include "linkprep/run_reporting.h"
 #include "loci/analysis_script.h"
 #include "loci/load_loci.h"
@@ -25,23 +25,14 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/file_names.h"
+#include "support/publish_set.h"
 
 namespace {
-
-const char condense_key[] = "CONDENSE.KEY";
 
 bool holds(const locus_table& table, const std::string& name)
 {
     for (int16_t i = 0; i < table.in_use(); ++i)
         if (table.loci[static_cast<std::size_t>(i)].locus_name == name)
-            return true;
-    return false;
-}
-
-bool has_unix_script(const linkprep_options& o)
-{
-    for (script_form f : o.scripts)
-        if (f != script_form::dos)
             return true;
     return false;
 }
@@ -96,33 +87,6 @@ std::vector<problem> name_problems(const linkprep_options& o, const locus_table&
     return found;
 }
 
-bool read_file(const std::string& name, std::string& text)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return static_cast<bool>(in);
-}
-
-bool write_file(const std::string& name, const std::string& text, const char* mode = "wb")
-{
-    std::FILE* out = std::fopen(name.c_str(), mode);
-    bool ok = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        ok = false;
-    if (!ok)
-        return reporter.fail(report_code::file_error, "Could not write %s\n", name.c_str());
-    return true;
-}
-
-bool same_file(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Appends the file `from` to the open `to`, a block at a time: the
 // pedigree file may be larger than memory should hold.
 bool append_file(const std::string& from, std::FILE* to, const std::string& to_name)
@@ -141,7 +105,8 @@ bool append_file(const std::string& from, std::FILE* to, const std::string& to_n
         return reporter.fail(report_code::file_error, "Could not read %s: %s\n", from.c_str(),
                              std::strerror(errno));
     if (!written)
-        return reporter.fail(report_code::file_error, "Could not write %s\n", to_name.c_str());
+        return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to_name.c_str(),
+                             std::strerror(errno));
     return true;
 }
 
@@ -150,93 +115,108 @@ bool join_files(const std::vector<std::string>& from, const std::string& to)
 {
     std::FILE* out = std::fopen(to.c_str(), "wb");
     if (out == nullptr)
-        return reporter.fail(report_code::file_error, "Could not write %s\n", to.c_str());
+        return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to.c_str(),
+                             std::strerror(errno));
     bool ok = true;
     for (const std::string& f : from)
         ok = ok && append_file(f, out, to);
     if (std::fclose(out) != 0 && ok)
-        return reporter.fail(report_code::file_error, "Could not write %s\n", to.c_str());
+        return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to.c_str(),
+                             std::strerror(errno));
     return ok;
-}
-
-// On a file system that ignores case the two names are one file already.
-bool copy_unless_same(const std::string& from, const std::string& to)
-{
-    return same_file(from, to) || join_files({from}, to);
-}
-
-struct output_names {
-    std::string base;       // the base without its directory
-    std::string pedigree;   // BASE.PPD or BASE.PED
-    std::string par;        // BASE.PAR
-    std::string key;        // BASE.KEY
-    std::string family_key; // BASE.FAM
-};
-
-output_names names_of(const linkprep_options& o)
-{
-    output_names names;
-    names.base = o.output.substr(last_component_start(o.output));
-    names.pedigree = names.base + (o.ppd_layout ? ".PPD" : ".PED");
-    names.par = names.base + ".PAR";
-    names.key = names.base + ".KEY";
-    names.family_key = names.base + ".FAM";
-    return names;
-}
-
-// Every file name a run with these options may write, without directory.
-std::vector<std::string> possible_outputs(const linkprep_options& o)
-{
-    const output_names names = names_of(o);
-    std::vector<std::string> leaves{names.pedigree, names.par, names.family_key};
-    if (has_unix_script(o)) {
-        leaves.push_back(names.base + ".ppd");
-        leaves.push_back(names.base + ".par");
-    }
-    for (script_form form : o.scripts)
-        leaves.push_back(script_file_name(names.base, form));
-    if (o.write_condense_key) {
-        leaves.push_back(names.key);
-        leaves.push_back(condense_key);
-    }
-    if (o.linkage_files) {
-        leaves.push_back("datafile.dat");
-        leaves.push_back("pedfile.dat");
-    }
-    return leaves;
 }
 
 // This run's key joins the older ones at the end of CONDENSE.KEY, read
 // while the lock is held so that no other run's key is lost.
-bool stage_condense_key(const output_staging& staging, const std::string& run_key)
+bool stage_condense_key(publish_set& set, const output_names& names, const std::string& run_key)
 {
     std::vector<std::string> parts;
-    const std::string in_place = staging.final_path(condense_key);
+    const std::string in_place = names.at(condense_key);
     struct stat st;
     if (stat(in_place.c_str(), &st) == 0)
         parts.push_back(in_place);
-    parts.push_back(staging.staged(run_key));
-    return join_files(parts, staging.staged(condense_key));
+    parts.push_back(run_key);
+    const std::string staged = set.stage(in_place);
+    if (staged.empty())
+        return reporter.fail(report_code::file_error, "%s\n", set.error().c_str());
+    return join_files(parts, staged);
 }
 
-int write_scripts(const linkprep_options& o, const output_names& names, std::vector<std::string>& written)
-{
-    if (has_unix_script(o)) {
-        for (const char* ext : {".ppd", ".par"}) {
-            std::string upper_name = ext[2] == 'p' ? names.pedigree : names.par;
-            std::string lower_name = names.base + ext;
-            if (!copy_unless_same(upper_name, lower_name))
-                return failure();
-            written.push_back(lower_name);
-        }
+// Where the files of one run are staged, by their names without directory.
+struct output_sink {
+    publish_set& set;
+    const output_names& names;
+    std::vector<std::string>& written;
+
+    std::string stage(const std::string& leaf)
+    {
+        std::string staged = set.stage(names.at(leaf));
+        if (staged.empty())
+            reporter.report(report_code::file_error, "%s\n", set.error().c_str());
+        else
+            written.push_back(leaf);
+        return staged;
     }
+    // With `same_as`, a copy of that file, which it may be already: on a
+    // file system that ignores case, as the names in place show, or as the
+    // staged file of that name shows by being there.
+    bool write(const std::string& leaf, const std::string& text, const std::string& same_as = {})
+    {
+        if (!same_as.empty() && same_target(names.at(same_as), names.at(leaf)))
+            return written.push_back(leaf), true;
+        if (!set.write(names.at(leaf), text)) {
+            if (!same_as.empty() && set.error_number() == EEXIST)
+                return written.push_back(leaf), true;
+            return reporter.fail(report_code::file_error, "%s\n", set.error().c_str());
+        }
+        written.push_back(leaf);
+        return true;
+    }
+    bool copy(const std::string& from_leaf, const std::string& from_staged, const std::string& leaf)
+    {
+        if (same_target(names.at(from_leaf), names.at(leaf)))
+            return written.push_back(leaf), true;
+        const std::string staged = set.stage(names.at(leaf));
+        if (staged.empty() && set.error_number() == EEXIST)
+            return written.push_back(leaf), true;
+        if (staged.empty())
+            return reporter.fail(report_code::file_error, "%s\n", set.error().c_str());
+        written.push_back(leaf);
+        return join_files({from_staged}, staged);
+    }
+};
+
+// The parameter file's text, made in memory: the copies and the data file
+// are made from it, so nothing written is read back.
+bool par_text(const locus_table& table, const linkprep_options& o, const std::string& name, std::string& text)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    if (memory == nullptr)
+        return reporter.fail(report_code::out_of_memory, nullptr);
+    file_handle par;
+    par.attach(memory, name);
+    write_par(table, par, o.loci);
+    par.close();
+    text.assign(buffer, size);
+    std::free(buffer);
+    return first_error() == 0;
+}
+
+int write_scripts(const linkprep_options& o, const output_names& names, output_sink& out, const std::string& par,
+                  const std::string& staged_pedigree)
+{
+    if (has_unix_script(o) && (!out.copy(names.pedigree, staged_pedigree, names.base + ".ppd") ||
+                               !out.write(names.base + ".par", par, names.par)))
+        return failure();
     for (script_form form : o.scripts) {
         // The script names the data files by the base as given, directory
-        // and all, so that it runs from the folder linkprep was run in; the
-        // file itself goes into the work folder.
+        // and all, so that it runs from the folder linkprep was run in.
         std::string script = script_file_name(o.output, form);
-        const std::string staged = script_file_name(names.base, form);
-        written.push_back(staged);
+        const std::string staged = out.stage(script_file_name(names.base, form));
+        if (staged.empty())
+            return failure();
         const auto n = static_cast<int16_t>(o.loci.size());
         int16_t ok = 0;
         switch (form) {
@@ -259,22 +239,23 @@ int write_scripts(const linkprep_options& o, const output_names& names, std::vec
 }
 
 // Each family in turn: read, prepared, written, let go.
-// The working directory stays where it was: the library may be named
-// relative to it.
 int write_families(const linkprep_options& o, family_source& records, family_preparer& preparer,
-                   output_staging& staging, const output_names& names, std::vector<std::string>& written,
-                   family_drawings* drawings)
+                   const output_names& names, output_sink& out, std::string& staged_pedigree,
+                   std::string& staged_key, family_drawings* drawings)
 {
     if (drawings != nullptr)
-        if (int code = drawings->start(staging))
+        if (int code = drawings->start(out.set))
             return code;
     file_handle pedigree_file;
-    if (!pedigree_file.open(staging.staged(names.pedigree), "wb"))
+    staged_pedigree = out.stage(names.pedigree);
+    if (staged_pedigree.empty() || !pedigree_file.open(staged_pedigree, "wb"))
         return failure();
-    written.push_back(names.pedigree);
     file_handle key;
-    if (o.write_condense_key && !key.open(staging.staged(names.key), "wb"))
-        return failure();
+    if (o.write_condense_key) {
+        staged_key = out.stage(names.key);
+        if (staged_key.empty() || !key.open(staged_key, "wb"))
+            return failure();
+    }
     bool names_ok = false;
     for (std::size_t i = 0; i < records.family_count(); ++i) {
         std::unique_ptr<tarvik_pedigree> persons = records.load(i);
@@ -311,45 +292,35 @@ int write_families(const linkprep_options& o, family_source& records, family_pre
         const long size = kept ? std::ftell(key.stream()) : 0;
         key.close();
         if (!kept)
-            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n",
-                                           staging.staged(names.key).c_str());
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", staged_key.c_str());
         // A run that condensed nothing has no key to give.
-        if (size > 0)
-            written.push_back(names.key);
-        else
-            std::remove(staging.staged(names.key).c_str());
+        if (size == 0) {
+            out.set.withdraw(names.at(names.key));
+            out.written.erase(std::find(out.written.begin(), out.written.end(), names.key));
+            staged_key.clear();
+        }
     }
     return 0;
 }
 
-// In the work folder, which is the working directory meanwhile.
 int write_rest(const linkprep_options& o, const family_source& records, const family_preparer& preparer,
-               const output_names& names, std::vector<std::string>& written)
+               const output_names& names, output_sink& out, const std::string& staged_pedigree)
 {
-    std::string par = names.base;
-    write_par(preparer.table(), par, o.loci);
-    if (first_error() != 0)
+    std::string par;
+    if (!par_text(preparer.table(), o, names.at(names.par), par))
         return first_error();
-    written.push_back(names.par);
-
-    if (int code = write_scripts(o, names, written))
+    if (!out.write(names.par, par))
+        return failure();
+    if (int code = write_scripts(o, names, out, par, staged_pedigree))
         return code;
     if (o.linkage_files) {
-        std::string par_text;
-        if (!read_file(names.par, par_text))
-            return reporter.fail_with_code(report_code::file_error, "Could not open file %s\n", names.par.c_str());
         mlink_trailer trailer{o.theta_start, o.thetas, o.theta_increment, o.theta_stop};
-        if (!write_file("datafile.dat", mlink_datafile(par_text, trailer)) ||
-            !copy_unless_same(names.pedigree, "pedfile.dat"))
+        if (!out.write("datafile.dat", mlink_datafile(par, trailer)) ||
+            !out.copy(names.pedigree, staged_pedigree, "pedfile.dat"))
             return failure();
-        written.push_back("datafile.dat");
-        written.push_back("pedfile.dat");
     }
-    if (!records.numbers_from_words()) {
-        if (!write_file(names.family_key, records.family_key_text()))
-            return failure();
-        written.push_back(names.family_key);
-    }
+    if (!records.numbers_from_words() && !out.write(names.family_key, records.family_key_text()))
+        return failure();
     return 0;
 }
 
@@ -375,6 +346,21 @@ std::vector<std::pair<std::string, const char*>> input_files(const linkprep_opti
             {in.map_file, "the map"}};
 }
 
+// Under the lock: the files of an earlier run that this run does not write
+// go in the same publish, and this run's key joins CONDENSE.KEY.
+bool settle_in_place(const linkprep_options& o, publish_set& set, const output_names& names,
+                     const std::string& staged_key)
+{
+    for (const std::string& leaf : leaves_of_any_run(names))
+        set.remove(names.at(leaf));
+    for (const std::string& path : answer_files_in_place(names))
+        set.remove(path);
+    if (!o.plot.empty())
+        for (const std::string& page : plot_files_in_place(o.plot))
+            set.remove(page);
+    return staged_key.empty() || stage_condense_key(set, names, staged_key);
+}
+
 } // namespace
 
 int check_names(const linkprep_options& o, const locus_table& table)
@@ -387,12 +373,10 @@ int check_names(const linkprep_options& o, const locus_table& table)
 
 int refuse_replacing_inputs(const linkprep_options& o)
 {
-    const std::string directory = o.output.substr(0, last_component_start(o.output));
     const std::vector<std::pair<std::string, const char*>> inputs = input_files(o);
-    for (const std::string& leaf : possible_outputs(o)) {
-        const std::string path = directory + leaf;
+    for (const std::string& path : all_outputs(o)) {
         for (const auto& [input, what] : inputs) {
-            if (!input.empty() && (path == input || same_file(path, input))) {
+            if (!input.empty() && (path == input || same_target(path, input))) {
                 reporter.report(report_code::bad_request,
                                 "linkprep: writing %s would replace %s %s; name another base with --output\n",
                                 path.c_str(), what, input.c_str());
@@ -408,45 +392,37 @@ int write_outputs(const linkprep_options& o, family_source& records, family_prep
 {
     const output_names names = names_of(o);
     preparer.reset_counts();
-    output_staging staging(o.output);
-    if (!staging.usable())
-        return failure();
+    publish_set set("linkprep");
     std::vector<std::string> written;
-    if (int code = write_families(o, records, preparer, staging, names, written, drawings))
+    output_sink out{set, names, written};
+    std::string staged_pedigree, staged_key;
+    if (int code = write_families(o, records, preparer, names, out, staged_pedigree, staged_key, drawings))
         return code;
-    if (!staging.enter())
-        return failure();
-    int code = write_rest(o, records, preparer, names, written);
+    int code = write_rest(o, records, preparer, names, out, staged_pedigree);
     if (code == 0 && extra)
-        code = extra(written);
+        code = extra(set, staged_pedigree, written);
     // Last, since its report of the families not drawn would read to the
     // analysis as a failure of its own.
     if ((code == 0 || code == published_failure_code) && drawings != nullptr)
         if (const int drawn = drawings->finish(written);
             drawn != 0 && (code == 0 || drawn != published_failure_code))
             code = drawn;
-    staging.leave();
     if (code != 0 && code != published_failure_code)
         return code;
-    bool condensed = false;
-    for (const std::string& leaf : written)
-        condensed = condensed || leaf == names.key;
-    if (condensed)
+    if (!staged_key.empty())
         written.push_back(condense_key);
-    // Files that only some runs write would otherwise stay beside another
-    // run's set.
-    std::vector<std::string> stale;
-    for (const std::string& leaf : {names.key, names.family_key})
-        if (std::find(written.begin(), written.end(), leaf) == written.end())
-            stale.push_back(leaf);
-    auto join_keys = [&] { return !condensed || stage_condense_key(staging, names.key); };
-    if (!staging.publish(written, stale, join_keys))
-        return failure();
+    bool settled = true; // a failure under the lock reports itself
+    if (!set.publish([&] { return settled = settle_in_place(o, set, names, staged_key); })) {
+        if (settled)
+            reporter.report(report_code::file_error, "%s\n", set.error().c_str());
+        // Not an earlier report's code: nothing was put in place.
+        return settled ? code_number(report_code::file_error) : failure();
+    }
     result.files.clear();
     for (const std::string& leaf : written)
-        result.files.push_back(staging.final_path(leaf));
-    if (drawings != nullptr && !drawings->publish(result.files))
-        return failure();
+        result.files.push_back(names.at(leaf));
+    if (drawings != nullptr)
+        drawings->published(result.files);
     result.counts = preparer.counts();
     return code;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The write step of a run: every family read, prepared and written in
-// turn into a work folder, then the parameter file, the copies, the
-// scripts, the LINKAGE files and the keys, and all of them renamed into
-// place together.
+// turn, then the parameter file, the copies, the scripts, the LINKAGE
+// files and the keys, all staged in one publish set and put in place
+// together with the removal of an earlier run's files that this run does
+// not write.
 
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 struct linkprep_options;
 class family_source;
 class family_drawings;
+class publish_set;
 
 struct written_outputs {
     // The final paths, in the order they were written.
@@ -21,8 +23,9 @@ struct written_outputs {
     family_counts counts;
 };
 
-// Refuses (code 1) a run whose outputs would replace the records file or
-// the library, by name or as the same file; 0 when none would.
+// Refuses (code 1) a run any of whose outputs (the set, the analysis
+// files, the plot pages) would replace the records file or the library, by
+// name or as the same file; 0 when none would.
 int refuse_replacing_inputs(const linkprep_options& o);
 
 // Reports what is wrong with the locus names for the table: each name
@@ -30,11 +33,13 @@ int refuse_replacing_inputs(const linkprep_options& o);
 // number of recombination fractions. 0 or the code of the first.
 int check_names(const linkprep_options& o, const locus_table& table);
 
-// A step after the others, in the work folder (the working directory
-// meanwhile), that writes files of its own there and adds their names.
-// It gives 0, the code of a failure, or published_failure_code: a
-// failure whose files, and all the others, are still published.
-using extra_outputs = std::function<int(std::vector<std::string>& leaves)>;
+// A step after the others that stages files of its own in `set` and adds
+// their names (without directory) to `leaves`; `pedigree_file` is the
+// staged pedigree file. It gives 0, the code of a failure, or
+// published_failure_code: a failure whose files, and all the others, are
+// still published.
+using extra_outputs =
+    std::function<int(publish_set& set, const std::string& pedigree_file, std::vector<std::string>& leaves)>;
 inline constexpr int published_failure_code = code_number(report_code::analysis_run_failed);
 
 // 0 when everything was written and published, else the code to end with;

@@ -113,13 +113,9 @@ void write_block(file_handle& file, const locus& l, bool sex_linked)
     file.print("%s", line_end);
 }
 
-} // namespace
-
-int16_t write_par(const locus_table& table, std::string& base_name, std::span<const std::string> names)
+// Each name looked up before anything is written; null for one not found.
+bool chosen_loci(const locus_table& table, std::span<const std::string> names, std::vector<const locus*>& chosen)
 {
-    base_name = cut_at_first_stop(base_name) + ".PAR";
-
-    std::vector<const locus*> chosen;
     chosen.reserve(names.size());
     for (const std::string& name : names) {
         const locus* l = find_locus(table, name);
@@ -130,13 +126,11 @@ int16_t write_par(const locus_table& table, std::string& base_name, std::span<co
                             name.c_str());
         chosen.push_back(l);
     }
-    if (reporter.last_code() != 0)
-        return 0;
+    return reporter.last_code() == 0;
+}
 
-    file_handle file;
-    if (!file.open(base_name, "wb"))
-        return 0;
-
+int16_t write_chosen(file_handle& file, const std::vector<const locus*>& chosen)
+{
     // The sex-linked value and the result come from the second locus, which
     // the analysis scripts vary against the first; a lone locus stands in.
     const locus* deciding = chosen.size() >= 2 ? chosen[1] : chosen.empty() ? nullptr : chosen[0];
@@ -152,7 +146,28 @@ int16_t write_par(const locus_table& table, std::string& base_name, std::span<co
         write_block(file, *l, sex_linked);
     // A full disk must not pass for a written file.
     if (std::fflush(file.stream()) != 0 || std::ferror(file.stream()))
-        return reporter.report(report_code::file_error, "Could not write file %s\n", base_name.c_str());
-    file.close();
+        return reporter.report(report_code::file_error, "Could not write file %s\n", file.name_text());
     return deciding != nullptr ? deciding->chromosome : 0;
+}
+
+} // namespace
+
+int16_t write_par(const locus_table& table, std::string& base_name, std::span<const std::string> names)
+{
+    base_name = cut_at_first_stop(base_name) + ".PAR";
+    std::vector<const locus*> chosen;
+    if (!chosen_loci(table, names, chosen))
+        return 0;
+    file_handle file;
+    if (!file.open(base_name, "wb"))
+        return 0;
+    return write_chosen(file, chosen);
+}
+
+int16_t write_par(const locus_table& table, file_handle& file, std::span<const std::string> names)
+{
+    std::vector<const locus*> chosen;
+    if (!chosen_loci(table, names, chosen))
+        return 0;
+    return write_chosen(file, chosen);
 }

@@ -20,3 +20,8 @@
 // Returns the chromosome of the second named locus, of the only one when a
 // single name is given; 0 with no names and after any failure.
 int16_t write_par(const locus_table& table, std::string& base_name, std::span<const std::string> names);
+
+class file_handle;
+// The same into `file`, open for writing in binary mode and named in the
+// messages by its name; the caller closes it.
+int16_t write_par(const locus_table& table, file_handle& file, std::span<const std::string> names);

@@ -20,7 +20,7 @@
 #include "pedtable/table_name.h"
 #include "pedtable/table_plan.h"
 #include "pedtable/table_records.h"
-#include "pedtable/table_replacement.h"
+#include "pedtable/table_target.h"
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 
@@ -35,7 +35,7 @@ struct conversion {
     person_source& person;
     int16_t layout;
     const flags& binary;
-    table_replacement& target;
+    table_target& target;
     // The stream of the new table: a temporary file, or the table itself.
     file_handle& out;
     sex_code_tally sexes;
@@ -85,8 +85,17 @@ int16_t finish_table(conversion& run, dbf_table& table, const table_records& rec
         return write_failed(run);
     if (created && records.beyond_ascii() && !table.write_language_driver(dbf_table::windows_ansi_driver))
         return write_failed(run);
-    if (!table.truncate_after_record(records.count()) || !run.target.commit(run.out.stream()))
+    if (!table.truncate_after_record(records.count()))
         return write_failed(run);
+    if (!run.target.commit(run.out.stream())) {
+        if (run.target.forestalled())
+            return reporter.report(report_code::file_error,
+                                   "pedtable: %s was made by another run while this one ran; this run wrote "
+                                   "nothing: run it again to fill that table\n",
+                                   run.target.name().c_str());
+        return reporter.report(report_code::file_error, "%s: could not write the table: %s\n",
+                               run.target.name().c_str(), run.target.error_text().c_str());
+    }
     run.out.close();
     run.in.close();
     run.sexes.warn(run.input_name, run.layout);
@@ -218,13 +227,16 @@ int16_t create_speculating(conversion& run, int64_t input_size)
     return create_table(run, seen);
 }
 
-// Copies the template's header, descriptors and all, to the new table.
+// Copies the template's header, descriptors and all, to the new table. It
+// is flushed at once: the header is read back from the new table, and one
+// that a full disk kept out would read as a table without fields.
 bool copy_header(std::FILE* from, std::FILE* to, uint16_t length)
 {
     std::vector<char> bytes(length);
     if (fseeko(from, 0, SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), from) != bytes.size())
         return false;
-    return fseeko(to, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size();
+    return fseeko(to, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), to) == bytes.size() &&
+           std::fflush(to) == 0;
 }
 
 int16_t fill_template(conversion& run, file_handle& old_table, const dbf_table& old)
@@ -257,7 +269,7 @@ bool usable_table(const dbf_table& old, const std::string& name)
 }
 
 // Opens and locks the table that the output argument names.
-bool open_target(table_replacement& target, const std::string& output_argument)
+bool open_target(table_target& target, const std::string& output_argument)
 {
     table_file_choice choice = choose_table_file(output_argument);
     if (!choice.rivals.empty()) {
@@ -271,22 +283,28 @@ bool open_target(table_replacement& target, const std::string& output_argument)
         return false;
     }
     switch (target.open(choice.name)) {
-    case table_replacement::status::opened:
+    case table_target::status::opened:
         return true;
-    case table_replacement::status::locked:
+    case table_target::status::locked:
         reporter.report(report_code::file_error,
                         "pedtable: %s is being written by another run; wait until it has ended, "
                         "then try again\n",
                         choice.name.c_str());
         return false;
-    case table_replacement::status::cannot_open:
+    case table_target::status::not_regular:
+        reporter.report(report_code::file_error,
+                        "pedtable: %s is no regular file (a device, a pipe or a link to one); name a table "
+                        "file\n",
+                        choice.name.c_str());
+        return false;
+    case table_target::status::cannot_open:
         break;
     }
     reporter.report(report_code::file_error, "Could not open file %s\n", choice.name.c_str());
     return false;
 }
 
-int16_t convert_into(const std::string& input_name, file_handle& in, table_replacement& target, int16_t layout,
+int16_t convert_into(const std::string& input_name, file_handle& in, table_target& target, int16_t layout,
                      const flags& binary, table_creation_kind creation)
 {
     file_handle old_table;
@@ -331,7 +349,7 @@ int16_t convert(const std::string& input_name, const std::string& output_argumen
         file_handle in;
         if (!in.open(input_name, "r"))
             return 0;
-        table_replacement target;
+        table_target target;
         if (!open_target(target, output_argument))
             return 0;
         return convert_into(input_name, in, target, input_layout, binary, creation);

@@ -261,7 +261,8 @@ void draw_page(plstream& pls, const run_page& page, const plot_options& options)
 
 } // namespace
 
-plot_outcome plot_pages(const std::vector<run_page>& pages, const std::string& path, const plot_options& options)
+plot_outcome plot_pages(const std::vector<run_page>& pages, const std::string& path,
+                        const std::vector<std::string>& files, const plot_options& options)
 {
     plot_outcome outcome;
     const std::optional<plot_format> format = plot_format_of(path);
@@ -270,8 +271,8 @@ plot_outcome plot_pages(const std::vector<run_page>& pages, const std::string& p
         return outcome;
     }
     const std::vector<std::string> targets = plot_files(path, pages.size());
-    staged_plot staged;
-    if (!staged.stage(targets, outcome.message))
+    const figure_files staged(targets, files, options);
+    if (!staged.usable(outcome.message))
         return outcome;
     const bool one_file = targets.size() == 1;
     for (std::size_t k = 0; k < targets.size(); ++k) {
@@ -286,15 +287,16 @@ plot_outcome plot_pages(const std::vector<run_page>& pages, const std::string& p
             draw_page(pls, pages[k], options);
         }
     }
-    return staged.publish(path);
+    return staged.drawn(path);
 }
 
-plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path, const plot_options& options)
+plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path,
+                       const std::vector<std::string>& files, const plot_options& options)
 {
     std::vector<run_page> pages;
     for (const run_lods& run : runs) {
         test_data data = test_of(run, false);
         pages.push_back(page_of(run, analyse_test(data, nullptr, options.alpha_step)));
     }
-    return plot_pages(pages, path, options);
+    return plot_pages(pages, path, files, options);
 }

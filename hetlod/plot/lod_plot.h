@@ -12,13 +12,12 @@
 #include "hetlod/plot/run_page.h"
 #include "hetlod/run_lods.h"
 
-// Draws one page per run into the files that plot_files names, analysing
-// each run first. The pages are drawn into temporary files beside them and
-// take their names only when every page is drawn, so a failure leaves older
-// files as they were.
+// Draws one page per run for the files that plot_files names, analysing
+// each run first, into `files`: the files the caller staged for them in
+// that order, to be put in place with its other outputs.
 plot_outcome plot_runs(const std::vector<run_lods>& runs, const std::string& path,
-                       const plot_options& options = {});
+                       const std::vector<std::string>& files, const plot_options& options = {});
 
 // The same from pages already taken from the analyses.
 plot_outcome plot_pages(const std::vector<run_page>& pages, const std::string& path,
-                        const plot_options& options = {});
+                        const std::vector<std::string>& files, const plot_options& options = {});

@@ -4,34 +4,27 @@
 #include <plstream.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "hetlod/staged_file.h"
+#include "support/ending_signals.h"
+#include "support/publish_set.h"
 
 namespace {
 
-// The figure being drawn, for PLplot's exit handler.
-std::vector<std::string> staged_files;
-std::vector<std::string> staged_targets;
-
-// Removes the temporary files, never a target drawn in place.
-void remove_staged()
-{
-    for (std::size_t k = 0; k < staged_files.size(); ++k)
-        if (k >= staged_targets.size() || staged_files[k] != staged_targets[k])
-            std::remove(staged_files[k].c_str());
-    staged_files.clear();
-    staged_targets.clear();
-}
+// PLplot ends the process on a fault of its own: what the program left
+// unfinished goes first, and the message names the program.
+std::string fault_program = "hetlod";
+int fault_code = 3;
 
 int plot_exit_handler(const char* message)
 {
-    remove_staged();
-    std::fprintf(stderr, "hetlod: the plot could not be drawn: %s\n", message);
-    return 3;
+    remove_leftovers();
+    std::fprintf(stderr, "%s: the plot could not be drawn: %s\n", fault_program.c_str(), message);
+    return fault_code;
 }
 
 std::string lower_case(std::string text)
@@ -102,60 +95,44 @@ std::vector<std::string> plot_files(const std::string& path, std::size_t page_co
     return files;
 }
 
-staged_plot::~staged_plot()
+std::vector<std::string> plot_files_in_place(const std::string& path)
 {
-    if (!targets_.empty())
-        remove_staged();
+    const std::string extension = extension_of(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string stem = path.substr(folder.size(), path.size() - folder.size() - extension.size());
+    std::vector<std::string> found = numbered_files(folder, stem + "-", extension);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0)
+        found.push_back(path);
+    return found;
 }
 
-bool staged_plot::stage(const std::vector<std::string>& targets, std::string& message)
+figure_files::figure_files(std::vector<std::string> targets, std::vector<std::string> files,
+                           const plot_options& options)
+    : targets_(std::move(targets)), files_(std::move(files))
 {
-    remove_staged();
-    targets_ = targets;
-    staged_targets = targets;
-    for (const std::string& target : targets) {
-        if (is_special_file(target)) {
-            staged_files.push_back(target);
-            continue;
-        }
-        std::string staged = stage_beside(target, message);
-        if (staged.empty()) {
-            remove_staged();
-            targets_.clear();
-            return false;
-        }
-        staged_files.push_back(std::move(staged));
-    }
+    fault_program = options.program;
+    fault_code = options.fault_code;
     plsexit(plot_exit_handler);
-    return true;
 }
 
-const std::string& staged_plot::file(std::size_t k) const
+bool figure_files::usable(std::string& message) const
 {
-    return staged_files[k];
+    if (files_.size() == targets_.size())
+        return true;
+    message = "no file to draw each page of " + (targets_.empty() ? std::string() : targets_.front()) + " into";
+    return false;
 }
 
-plot_outcome staged_plot::publish(const std::string& path)
+plot_outcome figure_files::drawn(const std::string& path) const
 {
     plot_outcome outcome;
-    bool drawn = true;
-    for (std::size_t k = 0; k < targets_.size(); ++k)
-        drawn = drawn && (staged_files[k] == targets_[k] || non_empty(staged_files[k]));
-    for (std::size_t k = 0; drawn && k < targets_.size(); ++k) {
-        if (staged_files[k] == targets_[k])
-            continue;
-        if (std::rename(staged_files[k].c_str(), targets_[k].c_str()) != 0) {
-            outcome.message = "cannot write " + targets_[k] + ": " + std::strerror(errno);
-            drawn = false;
-        }
-    }
-    if (!drawn && outcome.message.empty())
-        outcome.message = "PLplot wrote nothing to " + path;
-    remove_staged();
-    outcome.ok = drawn;
-    if (drawn)
+    outcome.ok = std::all_of(files_.begin(), files_.end(), non_empty);
+    if (outcome.ok)
         outcome.files = targets_;
-    targets_.clear();
+    else
+        outcome.message = "PLplot wrote nothing to " + path;
     return outcome;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What every figure of the plot unit shares: the formats, the page size,
-// the files a figure goes to, and how they are drawn: into temporary files
-// beside their names, which take the names only when every page is drawn.
+// the files a figure goes to, and how they are drawn: into files that the
+// caller has staged, to be put in place with its other outputs.
 
 #include <cstddef>
 #include <optional>
@@ -20,6 +20,10 @@ struct plot_options {
     // When set, the surface also shows the border of the support region at
     // this ln L difference.
     std::optional<double> support;
+    // Names the program in the message of a fault that ends it, and the
+    // exit code it then ends with.
+    std::string program = "hetlod";
+    int fault_code = 3;
 };
 
 enum class plot_format { svg, png, pdf };
@@ -39,25 +43,27 @@ struct plot_outcome {
     std::vector<std::string> files;
 };
 
-// The temporary files of one figure. PLplot ends the process on a fault of
-// its own; the files half drawn by then are removed first.
-class staged_plot {
-public:
-    staged_plot() = default;
-    staged_plot(const staged_plot&) = delete;
-    staged_plot& operator=(const staged_plot&) = delete;
-    ~staged_plot();
+// The files in place that a figure at `path` may have written, with any
+// number of pages: `path` itself and every STEM-k.EXT.
+std::vector<std::string> plot_files_in_place(const std::string& path);
 
-    // Stages a file beside each target (a special file such as a pipe is
-    // drawn in place); false, with the reason in `message`, when one cannot be.
-    bool stage(const std::vector<std::string>& targets, std::string& message);
+// The files one figure is drawn into, staged by the caller, one per target.
+// PLplot ends the process on a fault of its own; what the program left
+// unfinished is removed first, and the message names the program.
+class figure_files {
+public:
+    figure_files(std::vector<std::string> targets, std::vector<std::string> files, const plot_options& options);
+
+    // False, with the reason in `message`, when there is not one file per target.
+    bool usable(std::string& message) const;
     // The file that page k is drawn into.
-    const std::string& file(std::size_t k) const;
-    // Gives every drawn file its name; on failure removes them all.
-    plot_outcome publish(const std::string& path);
+    const std::string& file(std::size_t k) const { return files_[k]; }
+    // The outcome once every page is drawn: every file must hold something.
+    plot_outcome drawn(const std::string& path) const;
 
 private:
     std::vector<std::string> targets_;
+    std::vector<std::string> files_;
 };
 
 // Opens `pls` on `file` in the format's driver, with the page size and the

@@ -538,7 +538,8 @@ scan_peak find_peak(const scan_figure& figure)
     return peak;
 }
 
-plot_outcome plot_scan(const scan_figure& figure, const std::string& path, const plot_options& options)
+plot_outcome plot_scan(const scan_figure& figure, const std::string& path, const std::string& file,
+                       const plot_options& options)
 {
     plot_outcome outcome;
     const std::optional<plot_format> format = plot_format_of(path);
@@ -546,13 +547,11 @@ plot_outcome plot_scan(const scan_figure& figure, const std::string& path, const
         outcome.message = "the scan plot file " + path + " must end in .svg, .png or .pdf";
         return outcome;
     }
-    staged_plot staged;
-    if (!staged.stage({path}, outcome.message))
-        return outcome;
+    const figure_files staged({path}, {file}, options);
     {
         plstream pls;
         start_stream(pls, *format, staged.file(0), options);
         draw_scan(pls, figure);
     }
-    return staged.publish(path);
+    return staged.drawn(path);
 }

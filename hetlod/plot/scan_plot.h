@@ -26,6 +26,7 @@ struct scan_peak {
 // The highest HLOD of the figure (the first of equal ones) and its interval.
 scan_peak find_peak(const scan_figure& figure);
 
-// Draws the figure as one page into `path` (.svg, .png or .pdf), through a
-// temporary file beside it that takes its name only once drawn.
-plot_outcome plot_scan(const scan_figure& figure, const std::string& path, const plot_options& options = {});
+// Draws the figure as one page for `path` (.svg, .png or .pdf) into
+// `file`, which the caller staged to put in place with its other outputs.
+plot_outcome plot_scan(const scan_figure& figure, const std::string& path, const std::string& file,
+                       const plot_options& options = {});

@@ -173,6 +173,52 @@ grep -A1 '^Run 1: AFF D1S1 (MLINK)$' "$dir/bad.summary.txt" | grep -q '^  failed
     fail "the summary does not list run 1 as failed"
 [[ ! -e $dir/bad.1.hetlod && -e $dir/bad.2.hetlod ]] || fail "answer files"
 
+# --- The files in place are one run's whole set: after a run whose first
+# run fails, its answer file and plot page of an earlier success are gone;
+# after a run with one marker, so are the numbered pages and answer files.
+dir=$(folder stale)
+cp "$dir/inconsistent.txt" "$dir/bad.txt"
+lp -l loci.dat -o st --run --two-point --plot st.png families.txt AFF D1S1 D1S2 D1S3 || fail "stale: $(cat "$dir/err")"
+[[ -e $dir/st.1.hetlod && -e $dir/st-3.png ]] || fail "stale: the first run wrote no st.1.hetlod or st-3.png"
+lp -l loci.dat -o st --run --two-point --plot st.png bad.txt AFF D1S1 D1S2 D1S3
+[[ $? == 4 ]] || fail "stale: the run with a failing run did not end with 4: $(cat "$dir/err")"
+[[ ! -e $dir/st.1.hetlod && -e $dir/st.2.hetlod && -e $dir/st.3.hetlod ]] ||
+    fail "stale: the answer file of the failed run stayed: $(ls "$dir")"
+[[ -e $dir/st-1.png && -e $dir/st-2.png && ! -e $dir/st-3.png ]] || fail "stale: pages: $(ls "$dir")"
+lp -l loci.dat -o st --run --plot st.png families.txt AFF D1S2 || fail "stale, one marker: $(cat "$dir/err")"
+[[ $(cd "$dir" && ls st.*.hetlod st*.png | tr '\n' ' ') == "st.1.hetlod st.png " ]] ||
+    fail "stale: after one marker: $(ls "$dir")"
+
+# A run that fails after drawing (its family key cannot be replaced) leaves
+# the plot as it was, with the rest of the set.
+cp "$dir/st.png" "$dir/before.png"
+rm "$dir/st.FAM" && mkdir "$dir/st.FAM"
+lp -l loci.dat -o st --run --plot st.png families.txt AFF D1S3
+[[ $? == 2 ]] || fail "a run whose output cannot be replaced did not end with 2: $(cat "$dir/err")"
+cmp -s "$dir/st.png" "$dir/before.png" || fail "a failed run replaced the plot"
+rmdir "$dir/st.FAM"
+
+# Two runs at once, with three markers and with one: the set in place is
+# one run's, never a mix of answer files.
+for m in three one; do
+    mkdir "$dir/$m"
+    cp "$dir/families.txt" "$dir/loci.dat" "$dir/$m/"
+done
+set_of() { (cd "$1" && for f in $(ls c.* | LC_ALL=C sort); do echo "$f $(md5sum <"$f")"; done); }
+both() { (cd "$1" && setsid "$linkprep" -q -l loci.dat -o c --run --two-point "${@:2}" </dev/null >/dev/null 2>&1); }
+both "$dir/three" families.txt AFF D1S1 D1S2 D1S3 || fail "three markers alone"
+both "$dir/one" families.txt AFF D1S1 || fail "one marker alone"
+for round in $(seq 1 8); do
+    both "$dir" families.txt AFF D1S1 D1S2 D1S3 &
+    a=$!
+    both "$dir" families.txt AFF D1S1 &
+    b=$!
+    wait $a && wait $b || fail "round $round: a run failed"
+    now=$(set_of "$dir")
+    [[ $now == "$(set_of "$dir/three")" || $now == "$(set_of "$dir/one")" ]] ||
+        fail "round $round: the files in place mix the two runs:"$'\n'"$now"
+done
+
 # --- The programs from --program-dir, and output that is not in shape: the
 # file and the line are named and that run alone stops.
 dir=$(folder programs)

@@ -4,13 +4,22 @@
 # SIGINT, SIGTERM or SIGHUP leaves older outputs as they were, no work
 # folder, and exits with 128 plus the signal's number.
 #
-# publish_test.sh LINKPREP EXAMPLES
+# With the rename-failure shim, the Nth rename or link of the publish fails,
+# or a SIGTERM arrives just before it, for every N: the files in place are
+# then the old set (exit 2, or 143 for the signal) or the new set (exit 0),
+# never a mix. A run of another kind removes the files that only the
+# earlier run wrote.
+#
+# publish_test.sh LINKPREP EXAMPLES RENAME_SHIM
 set -u
 linkprep=$(realpath "$1")
 examples=$(realpath "$2")
+shim=$(realpath "$3")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# A sanitized build would refuse the shim, preloaded before its runtime.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0
 
 # run FOLDER NAMES...: with three names, the one fraction between the map loci.
 run() {
@@ -87,4 +96,56 @@ status=$?
 [[ $status == 143 ]] || fail "--draw, SIGTERM: exit status $status, expected 143"
 ls -A "$dir/draw" "$dir/draw/pics" | grep -q '^[.]linkprep-' && fail "--draw, SIGTERM: a work folder was left behind"
 [[ -z $(ls -A "$dir/draw/pics") ]] || fail "--draw, SIGTERM: drawings were put in place"
+
+# The files in place with their bytes, CONDENSE.KEY (which each run adds
+# to) and the inputs left out.
+state() {
+    (cd "$1" && for f in $(ls -A | LC_ALL=C sort); do
+        case $f in families.txt | CONDENSE.KEY) ;; *) echo "$f $(md5sum <"$f")" ;; esac
+    done)
+}
+mkdir "$dir/steps"
+cp "$examples/families.txt" "$dir/steps/"
+run "$dir/steps" $three || fail "the three-locus run failed"
+old=$(state "$dir/steps")
+run "$dir/steps" $two || fail "the two-locus run failed"
+new=$(state "$dir/steps")
+put_back=0
+for n in $(seq 1 24); do
+    for how in fail signal; do
+        run "$dir/steps" $three || fail "putting back the three-locus set"
+        signal=
+        [[ $how == signal ]] && signal=15
+        FAIL_RENAME_AT=$n FAIL_RENAME_SIGNAL=$signal LD_PRELOAD=$shim run "$dir/steps" $two
+        status=$?
+        now=$(state "$dir/steps")
+        ls -A "$dir/steps" | grep -q '^[.]linkprep-' && fail "$how at $n: a work folder was left behind"
+        if [[ $now == "$new" ]]; then
+            [[ $status == 0 ]] || fail "$how at $n: the new set is in place, and the exit status is $status"
+        elif [[ $now == "$old" ]]; then
+            expected=2
+            [[ $how == signal ]] && expected=143
+            [[ $status == "$expected" ]] || fail "$how at $n: the old set is in place, and the exit status is $status"
+            put_back=$((put_back + 1))
+        else
+            fail "$how at $n: the files in place mix the two sets:"$'\n'"$now"
+        fi
+    done
+done
+
+((put_back >= 20)) || fail "only $put_back of the failures and signals put the old set back"
+
+# After a run with scripts and the LINKAGE files, a run with neither leaves
+# none of them: the files in place are what that run writes alone.
+mkdir "$dir/kinds" "$dir/alone"
+for d in kinds alone; do cp "$examples/families.txt" "$dir/$d/"; done
+lp() {
+    (cd "$1" && exec setsid "$linkprep" -l "$examples/linkprep-loci.dat" -o fam "${@:2}" families.txt AFF D1S1 \
+        </dev/null >/dev/null 2>&1)
+}
+lp "$dir/kinds" --linkage-files --script setup --script lsp --script dos || fail "the run with every file failed"
+lp "$dir/kinds" --no-script || fail "the --no-script run failed"
+lp "$dir/alone" --no-script || fail "the --no-script run alone failed"
+[[ $(state "$dir/kinds") == "$(state "$dir/alone")" ]] ||
+    fail "files of the earlier run stayed:"$'\n'"$(state "$dir/kinds")"
 echo ok
