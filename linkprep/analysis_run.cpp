@@ -240,18 +240,20 @@ bool make_units(const linkprep_options& o, const fastlink_programs& programs, co
         const family_batch& batch = plan.batches[u.batch];
         written_unit w;
         unit_description& d = w.description;
-        d = {u.number,
-             run.number,
-             static_cast<int>(u.batch + 1),
-             run.kind,
-             run.loci,
-             {},
-             programs.unknown,
-             programs.analysis,
-             o.timeout,
-             {}};
-        for (std::size_t f = batch.first; f < batch.first + batch.count; ++f)
+        d.number = u.number;
+        d.run = run.number;
+        d.batch = static_cast<int>(u.batch + 1);
+        d.kind = run.kind;
+        d.loci = run.loci;
+        d.shown = run.shown;
+        d.varied = run.varied;
+        d.unknown = programs.unknown;
+        d.program = programs.analysis;
+        d.timeout = o.timeout;
+        for (std::size_t f = batch.first; f < batch.first + batch.count; ++f) {
             d.pedigrees.push_back(data.families[f].pedigree);
+            d.families.push_back(data.families[f].word);
+        }
         std::string message;
         if (!make_unit_files(run, batch, texts, widths, datafiles[u.run], w.files, message))
             return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
@@ -291,42 +293,20 @@ int store_units(const linkprep_options& o, runs_store& store, std::vector<writte
     return 0;
 }
 
-// Runs the units on --jobs workers, with a line on standard error as each
-// run of more than one unit, or each of several runs, ends.
-bool execute_units(const linkprep_options& o, const analysis_plan& plan, const std::vector<std::string>& folders)
+// The descriptions of the units and the plan they make; false after a
+// report.
+bool plan_of_folders(const std::vector<std::string>& folders, std::vector<unit_description>& units,
+                     analysis_plan& plan, std::vector<run_family>& families)
 {
-    std::vector<std::size_t> left(plan.runs.size(), 0);
-    std::vector<double> seconds(plan.runs.size(), 0.0);
-    for (const planned_unit& u : plan.units)
-        ++left[u.run];
-    std::size_t kept = 0;
-    const bool progress = plan.units.size() > 1;
-    auto finished = [&](std::size_t i, const unit_outcome& outcome, bool executed) {
-        const planned_unit& u = plan.units[i];
-        kept += executed ? 0 : 1;
-        seconds[u.run] += outcome.seconds;
-        if (--left[u.run] != 0 || !progress)
-            return;
-        const planned_run& run = plan.runs[u.run];
-        std::fprintf(stderr, "run %d of %zu (%s): done in %s s\n", run.number, plan.runs.size(), run.shown.c_str(),
-                     seconds_text(seconds[u.run]).c_str());
-    };
-    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    const bool usable = execute_locally(folders, jobs, finished);
-    if (o.resume)
-        std::fprintf(stderr, "linkprep: %zu of %zu units kept from the earlier run, %zu run now\n", kept,
-                     folders.size(), folders.size() - kept);
-    return usable;
-}
-
-// Each unit's outcome as its folder holds it.
-std::vector<unit_outcome> collect_outcomes(const std::vector<std::string>& folders,
-                                           const std::vector<written_unit>& units)
-{
-    std::vector<unit_outcome> outcomes(folders.size());
+    units.assign(folders.size(), {});
     for (std::size_t u = 0; u < folders.size(); ++u)
-        read_unit_outcome(folders[u], units[u].description, outcomes[u]);
-    return outcomes;
+        if (!load_unit(folders[u], units[u]))
+            return false;
+    std::string message;
+    if (!plan_of_units(units, plan, families, message))
+        return reporter.fail(report_code::bad_input, "linkprep: the units do not make one analysis: %s\n",
+                             message.c_str());
+    return true;
 }
 
 void report_failures(const std::vector<run_result>& results)
@@ -392,6 +372,7 @@ int write_analysis_outputs(const linkprep_options& o, const std::vector<run_fami
     summary = text;
     return all_ok ? 0 : failed_run_code;
 }
+
 } // namespace
 
 bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs)
@@ -414,9 +395,9 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
     return true;
 }
 
-int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
-                 const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
-                 std::vector<std::string>& written, std::string& summary)
+int plan_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+               const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+               std::vector<std::string>& written, std::vector<std::string>& folders)
 {
     analysis_data data;
     if (!read_whole(places.pedigree_file, data.pedigree))
@@ -435,12 +416,69 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     std::vector<written_unit> units;
     if (!store.open() || !make_units(o, programs, table, plan, data, store, units))
         return failure();
-    std::vector<std::string> folders;
-    if (int code = store_units(o, store, units, folders))
-        return code;
-    if (!execute_units(o, plan, folders))
+    return store_units(o, store, units, folders);
+}
+
+bool execute_units(const linkprep_options& o, const std::vector<std::string>& folders)
+{
+    std::vector<unit_description> units;
+    analysis_plan plan;
+    std::vector<run_family> families;
+    if (!plan_of_folders(folders, units, plan, families))
+        return false;
+    std::vector<std::size_t> left(plan.runs.size(), 0);
+    std::vector<double> seconds(plan.runs.size(), 0.0);
+    for (const planned_unit& u : plan.units)
+        ++left[u.run];
+    std::size_t kept = 0;
+    const bool progress = plan.units.size() > 1;
+    // The folders in the plan's order, which is the units' order.
+    std::vector<std::string> ordered(folders.size());
+    for (std::size_t u = 0; u < folders.size(); ++u)
+        ordered[static_cast<std::size_t>(units[u].number - plan.units.front().number)] = folders[u];
+    auto finished = [&](std::size_t i, const unit_outcome& outcome, bool executed) {
+        const planned_unit& u = plan.units[i];
+        kept += executed ? 0 : 1;
+        seconds[u.run] += outcome.seconds;
+        if (--left[u.run] != 0 || !progress)
+            return;
+        const planned_run& run = plan.runs[u.run];
+        std::fprintf(stderr, "run %d of %zu (%s): done in %s s\n", run.number, plan.runs.size(), run.shown.c_str(),
+                     seconds_text(seconds[u.run]).c_str());
+    };
+    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    const bool usable = execute_locally(ordered, jobs, finished);
+    if (o.resume)
+        std::fprintf(stderr, "linkprep: %zu of %zu units kept from the earlier run, %zu run now\n", kept,
+                     folders.size(), folders.size() - kept);
+    return usable;
+}
+
+int collect_analysis(const linkprep_options& o, const std::vector<std::string>& folders,
+                     const analysis_places& places, std::vector<std::string>& written, std::string& summary)
+{
+    std::vector<unit_description> units;
+    analysis_plan plan;
+    std::vector<run_family> families;
+    if (!plan_of_folders(folders, units, plan, families))
         return failure();
-    std::vector<run_result> results = gather_runs(plan, collect_outcomes(folders, units), families);
+    std::vector<unit_outcome> outcomes(plan.units.size());
+    for (std::size_t u = 0; u < folders.size(); ++u)
+        read_unit_outcome(folders[u], units[u],
+                          outcomes[static_cast<std::size_t>(units[u].number - plan.units.front().number)]);
+    std::vector<run_result> results = gather_runs(plan, outcomes, families);
     report_failures(results);
     return write_analysis_outputs(o, families, places, std::move(results), written, summary);
+}
+
+int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+                 const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+                 std::vector<std::string>& written, std::string& summary)
+{
+    std::vector<std::string> folders;
+    if (int code = plan_units(o, programs, table, families, places, store, written, folders))
+        return code;
+    if (!execute_units(o, folders))
+        return failure();
+    return collect_analysis(o, folders, places, written, summary);
 }

@@ -43,15 +43,30 @@ struct analysis_places {
     std::string mendel_path;
 };
 
-// The analysis: the files' families checked for Mendelian errors, planned
-// into units that fit fastlink, the units written into `store` (BASE.runs)
-// and executed --jobs at a time, and their results gathered into
-// BASE.lods.tsv, BASE.scan.tsv, BASE.summary.txt and the hetlod answer
-// files, written in the working directory, their names added to
-// `written`, the summary's text also to `summary`. Prints a line per
-// finished run on standard error when there is more than one unit.
-// Returns 0, failed_run_code when a run failed, or the code of an error
-// that stopped the analysis.
+// The analysis in three steps, each of which can run on its own:
+//
+// 1. plan_units: the families of the pedigree file checked for Mendelian
+//    errors, planned into units that fit fastlink, and the units written
+//    into `store` (BASE.runs/units/NNNN), their folders in `folders`. With
+//    --resume, units an earlier run of the same plan finished are kept.
+// 2. execute_units: the units executed --jobs at a time on this machine
+//    (each as execute_unit does it), a line on standard error as each run
+//    ends when there is more than one unit.
+// 3. collect_analysis: the units' outcomes read from their folders and
+//    gathered into BASE.lods.tsv, BASE.scan.tsv, BASE.summary.txt and the
+//    hetlod answer files, written in the working directory, their names
+//    added to `written`, the summary's text also to `summary`.
+//
+// Each gives 0 or the code of an error that stopped it (after a report);
+// collect_analysis gives failed_run_code when a run failed.
+int plan_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+               const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+               std::vector<std::string>& written, std::vector<std::string>& folders);
+bool execute_units(const linkprep_options& o, const std::vector<std::string>& folders);
+int collect_analysis(const linkprep_options& o, const std::vector<std::string>& folders,
+                     const analysis_places& places, std::vector<std::string>& written, std::string& summary);
+
+// --run: the three steps in turn.
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
                  std::vector<std::string>& written, std::string& summary);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,10 @@ std::string description_text(const unit_description& d)
     text += "batch\t" + std::to_string(d.batch) + "\n";
     text += std::string("kind\t") + kind_word(d.kind) + "\n";
     text += "loci\t" + words(d.loci) + "\n";
+    text += "shown\t" + d.shown + "\n";
+    text += "varied\t" + std::to_string(d.varied) + "\n";
     text += "pedigrees\t" + words(d.pedigrees) + "\n";
+    text += "families\t" + words(d.families) + "\n";
     text += "unknown\t" + d.unknown + "\n";
     text += "program\t" + d.program + "\n";
     text += "timeout\t" + std::to_string(d.timeout) + "\n";
@@ -135,10 +139,12 @@ bool read_description(std::string_view text, const std::string& name, unit_descr
         return false;
     }
     d = {};
-    long number = 0, run = 0, batch = 0;
+    long number = 0, run = 0, batch = 0, varied = 0;
     const std::string* kind = field(f, "kind");
     const std::string* loci = field(f, "loci");
     const std::string* pedigrees = field(f, "pedigrees");
+    const std::string* shown = field(f, "shown");
+    const std::string* family_words = field(f, "families");
     const std::string* unknown = field(f, "unknown");
     const std::string* program = field(f, "program");
     const std::string* key = field(f, "key");
@@ -146,17 +152,21 @@ bool read_description(std::string_view text, const std::string& name, unit_descr
               whole(field(f, "timeout"), d.timeout) && kind != nullptr &&
               (*kind == "mlink" || *kind == "linkmap") && loci != nullptr && pedigrees != nullptr &&
               unknown != nullptr && program != nullptr && key != nullptr && numbers(*loci, d.loci) &&
-              numbers(*pedigrees, d.pedigrees);
+              numbers(*pedigrees, d.pedigrees) && shown != nullptr && whole(field(f, "varied"), varied) &&
+              family_words != nullptr && numbers(*family_words, d.families) &&
+              d.families.size() == d.pedigrees.size();
     if (!ok) {
         message = name +
-                  ": a unit description needs unit, run, batch, kind, loci, pedigrees, unknown, program, "
-                  "timeout and key";
+                  ": a unit description needs unit, run, batch, kind, loci, shown, varied, pedigrees, families, "
+                  "unknown, program, timeout and key";
         return false;
     }
     d.number = static_cast<int>(number);
     d.run = static_cast<int>(run);
     d.batch = static_cast<int>(batch);
     d.kind = *kind == "linkmap" ? unit_kind::linkmap : unit_kind::mlink;
+    d.shown = *shown;
+    d.varied = static_cast<int>(varied);
     d.unknown = *unknown;
     d.program = *program;
     d.key = *key;
@@ -204,6 +214,57 @@ bool read_outcome(std::string_view text, const std::string& key, bool result, un
     outcome.program = *program;
     outcome.message = *message;
     outcome.pedigree = static_cast<int32_t>(pedigree);
+    return true;
+}
+
+bool plan_of_units(std::vector<unit_description> units, analysis_plan& plan, std::vector<run_family>& families,
+                   std::string& message)
+{
+    plan = {};
+    families.clear();
+    std::sort(units.begin(), units.end(),
+              [](const unit_description& a, const unit_description& b) { return a.number < b.number; });
+    auto fail = [&](const unit_description& d, const std::string& what) {
+        message = "unit " + std::to_string(d.number) + " " + what;
+        return false;
+    };
+    for (const unit_description& d : units) {
+        if (d.run < 1 || d.run > static_cast<int>(plan.runs.size()) + 1 || d.batch < 1)
+            return fail(d,
+                        "is of run " + std::to_string(d.run) + ", after run " + std::to_string(plan.runs.size()));
+        if (d.run > static_cast<int>(plan.runs.size())) {
+            planned_run run;
+            run.number = d.run;
+            run.kind = d.kind;
+            run.shown = d.shown;
+            run.loci = d.loci;
+            run.varied = d.varied;
+            plan.runs.push_back(std::move(run));
+        }
+        const std::size_t batch = static_cast<std::size_t>(d.batch - 1);
+        if (d.run == 1) {
+            if (batch != plan.batches.size())
+                return fail(d, "is batch " + std::to_string(d.batch) + " after batch " +
+                                   std::to_string(plan.batches.size()));
+            plan.batches.push_back({families.size(), d.pedigrees.size(), 0});
+            for (std::size_t f = 0; f < d.pedigrees.size(); ++f)
+                families.push_back({d.pedigrees[f], d.families[f]});
+        }
+        if (batch >= plan.batches.size())
+            return fail(d, "is batch " + std::to_string(d.batch) + " of " + std::to_string(plan.batches.size()));
+        const family_batch& b = plan.batches[batch];
+        bool same = d.pedigrees.size() == b.count;
+        for (std::size_t f = 0; same && f < b.count; ++f)
+            same = families[b.first + f].number == d.pedigrees[f] && families[b.first + f].word == d.families[f];
+        if (!same)
+            return fail(d, "holds other families than batch " + std::to_string(d.batch) + " of run 1");
+        plan.units.push_back({d.number, static_cast<std::size_t>(d.run - 1), batch});
+    }
+    if (plan.units.size() != plan.runs.size() * plan.batches.size()) {
+        message = std::to_string(plan.units.size()) + " units for " + std::to_string(plan.runs.size()) +
+                  " runs of " + std::to_string(plan.batches.size()) + " batches";
+        return false;
+    }
     return true;
 }
 

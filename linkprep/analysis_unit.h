@@ -3,8 +3,11 @@
 // needs, and what the execution left. The folder is self-contained, so it
 // can be executed on another machine and collected later:
 //
-//   unit.txt      the description: number, run, batch, kind, loci,
-//                 pedigrees, the programs, the time limit and the key
+//   unit.txt      the description: number, run, batch, kind, loci, how
+//                 the run is shown, LINKMAP's moving fraction, pedigrees
+//                 and family words, the programs, the time limit and the
+//                 key; enough to execute the unit, and, with the others,
+//                 to gather the analysis
 //   datafile.dat  the data file of the run's loci
 //   pedfile.dat   the batch's families in the pointer layout
 //   result.txt    once it succeeded: "key" and the program's outfile.dat
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "linkprep/analysis_plan.h"
+#include "linkprep/run_result.h"
 
 struct unit_description {
     int number = 0;
@@ -26,7 +30,13 @@ struct unit_description {
     int batch = 0;
     unit_kind kind = unit_kind::mlink;
     std::vector<std::string> loci;
+    // The run as the summary shows it, and LINKMAP's printed fraction that
+    // moves.
+    std::string shown;
+    int varied = 0;
+    // The batch's families: pedigree numbers and words, in file order.
     std::vector<int32_t> pedigrees;
+    std::vector<std::string> families;
     // Absolute paths of unknown and of mlink or linkmap.
     std::string unknown;
     std::string program;
@@ -71,6 +81,13 @@ std::string failure_text(const std::string& key, const unit_outcome& outcome);
 // The outcome that a result or failure text holds, when it is for `key`;
 // false for another key or a text out of shape.
 bool read_outcome(std::string_view text, const std::string& key, bool result, unit_outcome& outcome);
+
+// The plan and the families that a set of units was made from, rebuilt
+// from their descriptions, so that units gathered anywhere give the same
+// analysis. False with the reason in `message` when they do not make one
+// whole plan: a run or batch missing, or batches that differ between runs.
+bool plan_of_units(std::vector<unit_description> units, analysis_plan& plan, std::vector<run_family>& families,
+                   std::string& message);
 
 // The files of one unit: the run's data file, and the batch's families
 // cut to the run's loci. `families` are the pedigree file's families (see
