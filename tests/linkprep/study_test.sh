@@ -187,10 +187,20 @@ kill -TERM $hung
 wait $hung
 status=$?
 [[ $status -eq 143 ]] || fail "exit $status after SIGTERM, expected 143"
-sleep 0.1
-while read -r pid; do
-    ! kill -0 "$pid" 2>/dev/null || fail "the program $pid outlived linkprep"
-done <"$dir/pids"
+# Ended, and gone once reaped (a loaded machine may take a moment).
+gone() {
+    local pid alive
+    for _ in $(seq 250); do
+        alive=0
+        for pid in "$@"; do
+            if kill -0 "$pid" 2>/dev/null && [[ $(ps -o stat= -p "$pid") != Z* ]]; then alive=1; fi
+        done
+        ((alive)) || return 0
+        sleep 0.02
+    done
+    return 1
+}
+gone $(cat "$dir/pids") || fail "a program outlived linkprep: $(ps -o pid,stat,args -p "$(paste -sd, "$dir/pids")")"
 [[ -z $(ls -A "$dir/tmp") && -z $(ls -d "$dir"/.linkprep-unfinished-* 2>/dev/null) ]] ||
     fail "left behind: $(ls -A "$dir/tmp" "$dir")"
 # Only the units, kept for --resume.
@@ -203,6 +213,6 @@ status=$?
 [[ $status -eq 4 ]] || fail "exit $status after --timeout, expected 4"
 grep -qx 'linkprep: run 1 of 1 (AFF D1S1) failed: mlink: did not finish within the --timeout of 1 s' "$dir/err" ||
     fail "message: $(cat "$dir/err")"
-! kill -0 "$(cat "$dir/pids")" 2>/dev/null || fail "the timed-out program still runs"
+gone "$(cat "$dir/pids")" || fail "the timed-out program still runs"
 
 echo ok
