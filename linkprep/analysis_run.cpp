@@ -293,6 +293,15 @@ int store_units(const linkprep_options& o, runs_store& store, std::vector<writte
     return 0;
 }
 
+// Where the unit stands in the plan rebuilt from the descriptions.
+std::size_t plan_index(const analysis_plan& plan, const unit_description& d)
+{
+    std::size_t i = 0;
+    while (i + 1 < plan.units.size() && plan.units[i].number != d.number)
+        ++i;
+    return i;
+}
+
 // The descriptions of the units and the plan they make; false after a
 // report.
 bool plan_of_folders(const std::vector<std::string>& folders, std::vector<unit_description>& units,
@@ -435,7 +444,7 @@ bool execute_units(const linkprep_options& o, const std::vector<std::string>& fo
     // The folders in the plan's order, which is the units' order.
     std::vector<std::string> ordered(folders.size());
     for (std::size_t u = 0; u < folders.size(); ++u)
-        ordered[static_cast<std::size_t>(units[u].number - plan.units.front().number)] = folders[u];
+        ordered[plan_index(plan, units[u])] = folders[u];
     auto finished = [&](std::size_t i, const unit_outcome& outcome, bool executed) {
         const planned_unit& u = plan.units[i];
         kept += executed ? 0 : 1;
@@ -464,8 +473,7 @@ int collect_analysis(const linkprep_options& o, const std::vector<std::string>& 
         return failure();
     std::vector<unit_outcome> outcomes(plan.units.size());
     for (std::size_t u = 0; u < folders.size(); ++u)
-        read_unit_outcome(folders[u], units[u],
-                          outcomes[static_cast<std::size_t>(units[u].number - plan.units.front().number)]);
+        read_unit_outcome(folders[u], units[u], outcomes[plan_index(plan, units[u])]);
     std::vector<run_result> results = gather_runs(plan, outcomes, families);
     report_failures(results);
     return write_analysis_outputs(o, families, places, std::move(results), written, summary);

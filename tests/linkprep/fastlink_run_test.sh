@@ -218,4 +218,15 @@ status=$?
 grep -qx "linkprep: mlink is not in bin; Debian's fastlink package provides it" "$dir/err" || fail "message: $(cat "$dir/err")"
 [[ $(ls -A "$dir") == "$before" ]] || fail "files written without mlink: $(ls -A "$dir")"
 
+# A folder of the runs' name that holds files of the user's is not taken.
+dir=$(folder taken)
+mkdir "$dir/fam.runs"
+echo mine >"$dir/fam.runs/notes.txt"
+lp -l examples.dat -o fam --run examples.txt AFF D1S1
+status=$?
+[[ $status -eq 1 ]] || fail "exit $status with a foreign fam.runs, expected 1"
+grep -q 'fam.runs holds files that are not the units of a run; move them, or name another base with --output$' "$dir/err" ||
+    fail "message: $(cat "$dir/err")"
+[[ $(ls -A "$dir/fam.runs") == notes.txt && -z $(ls "$dir" | grep '^fam\.[^r]') ]] || fail "files touched: $(ls -A "$dir" "$dir/fam.runs")"
+
 echo ok
