@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "linkprep/fastlink_output.h"
@@ -89,6 +90,15 @@ public:
 private:
     std::atomic<pid_t>* slot_ = nullptr;
 };
+
+// Units run on several threads, and the reporter is one.
+std::mutex report_lock;
+
+template <typename... Args> bool locked_fail(report_code code, const char* format, Args... args)
+{
+    std::lock_guard<std::mutex> reporting(report_lock);
+    return reporter.fail(code, format, args...);
+}
 
 using clock_type = std::chrono::steady_clock;
 
@@ -308,8 +318,11 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
 {
     executed = false;
     unit_description d;
-    if (!load_unit(folder, d))
-        return false;
+    {
+        std::lock_guard<std::mutex> reporting(report_lock);
+        if (!load_unit(folder, d))
+            return false;
+    }
     outcome = {};
     if (read_unit_outcome(folder, d, outcome) && outcome.ok)
         return true;
@@ -318,8 +331,8 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
     remove_old_work(folder);
     std::string pattern = folder + "/work-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || !place_inputs(folder, pattern))
-        return reporter.fail(report_code::file_error, "Could not make a work folder in %s: %s\n", folder.c_str(),
-                             std::strerror(errno));
+        return locked_fail(report_code::file_error, "Could not make a work folder in %s: %s\n", folder.c_str(),
+                           std::strerror(errno));
     const auto start = clock_type::now();
     execution e{d, pattern, d.timeout > 0, start + std::chrono::seconds(d.timeout)};
     outcome.ok = programs_ran(e, outcome);
@@ -329,8 +342,8 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
     const char* leaf = outcome.ok ? unit_result_file : unit_failure_file;
     const std::string path = folder + "/" + leaf;
     if (!write_whole(path, outcome.ok ? result_text(d.key, outcome) : failure_text(d.key, outcome)))
-        return reporter.fail(report_code::file_error, "Could not write %s: %s\n", path.c_str(),
-                             std::strerror(errno));
+        return locked_fail(report_code::file_error, "Could not write %s: %s\n", path.c_str(),
+                           std::strerror(errno));
     if (outcome.ok)
         unlink((folder + "/" + unit_failure_file).c_str());
     return true;
