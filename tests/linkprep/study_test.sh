@@ -95,6 +95,16 @@ for limits in "" "--max-pedigrees 7" "--max-pedigrees 1" "--max-persons 12"; do
         cmp -s "$dir/out1/$f" "$dir/out$n/$f" || fail "limits '$limits': $f differs from the default's"
     done
 done
+# LINKMAP's location scores take their reference batch by batch.
+for limits in "" "--max-pedigrees 1"; do
+    mkdir "$dir/map$((++n))"
+    # shellcheck disable=SC2086
+    lp -l linkprep-loci.dat -o map$n/lm --run --linkmap --thetas 0.05 $limits families.txt AFF D1S1 D1S2 ||
+        fail "--linkmap, limits '$limits': $(cat "$dir/err")"
+done
+for f in lm.lods.tsv lm.summary.txt lm.scan.tsv; do
+    cmp -s "$dir/map$((n - 1))/$f" "$dir/map$n/$f" || fail "--linkmap: $f in batches differs from one run's"
+done
 
 # --- Three families inconsistent at two loci: all found, exit 2, nothing
 # run and no other output.
