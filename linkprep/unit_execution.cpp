@@ -311,7 +311,9 @@ std::string explaining_lines(const std::string& log)
     std::string text;
     for (std::string_view line : explaining)
         text += (text.empty() ? "" : "; ") + excerpt(line);
-    return text.empty() ? "no output" : text;
+    if (!text.empty())
+        return text;
+    return start > 0 ? "nothing after its banner of constants" : "no output";
 }
 
 bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& executed)

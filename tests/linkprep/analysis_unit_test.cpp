@@ -131,6 +131,8 @@ TEST(explaining_lines, are_the_programs_words_after_its_banner)
               "Problem with malloc, probably not enough space; Problem occurred when allocating indpool; maximum "
               "number of haplotypes needed is 8640; 6 alleles are needed at locus 6");
     EXPECT_EQ(explaining_lines(""), "no output");
+    EXPECT_EQ(explaining_lines(log.substr(0, log.find("ALLELE DIAGNOSIS"))),
+              "nothing after its banner of constants");
     // A line of control bytes is quoted short and printable.
     EXPECT_EQ(explaining_lines(std::string(300, '\x01')), std::string(160, '?') + "...");
 }
