@@ -37,7 +37,12 @@ bool runs_store::open()
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             break;
-        if (const int error = lock_exclusively(fd_, lock_wait::wait)) {
+        int error = lock_exclusively(fd_, lock_wait::refuse);
+        if (error == EWOULDBLOCK) {
+            std::fprintf(stderr, "linkprep: waiting for the other run that uses %s\n", folder.c_str());
+            error = lock_exclusively(fd_, lock_wait::wait);
+        }
+        if (error != 0) {
             errno = error;
             break;
         }

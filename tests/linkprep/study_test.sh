@@ -158,6 +158,19 @@ for f in s.lods.tsv s.summary.txt s.scan.tsv s.PPD s.PAR; do
     cmp -s "$dir/$f" "$dir/whole/$f" || fail "$f after --resume differs from the uninterrupted run's"
 done
 [[ ! -e $dir/s.runs ]] || fail "s.runs left after the resumed run succeeded"
+# Two runs of the same base at once: the second waits for the first's
+# units, and each puts one whole set in place.
+for i in 1 2; do
+    (cd "$dir" && exec setsid "$linkprep" -q -l loci.dat -o s --run --two-point --jobs 4 study.txt AFF </dev/null \
+        >/dev/null 2>"both$i.err") &
+    pids[i]=$!
+    sleep 0.3
+done
+wait "${pids[1]}" || fail "the first of two runs at once: $(cat "$dir/both1.err")"
+wait "${pids[2]}" || fail "the second of two runs at once: $(cat "$dir/both2.err")"
+cat "$dir/both1.err" "$dir/both2.err" | grep -q '^linkprep: waiting for the other run that uses .*/s.runs$' ||
+    fail "neither run waited for the other: $(cat "$dir/both1.err" "$dir/both2.err")"
+cmp -s "$dir/s.lods.tsv" "$dir/whole/s.lods.tsv" && [[ ! -e $dir/s.runs ]] || fail "after two runs at once"
 
 # --- A record of 25 marker entries is refused, and nothing is written.
 study wide --families 2 --size 4 --markers 24
