@@ -1,8 +1,9 @@
 #pragma once
 // linkprep --run: the analysis of the files just written, with Debian's
-// fastlink programs. Each run gets a work folder of its own, since the
-// programs read and write fixed file names in the current folder; up to
-// --jobs runs go at once, and the results do not depend on how many.
+// fastlink programs: planned into units (analysis_plan), each written into
+// a folder of its own (analysis_unit), executed by the local engine
+// (local_engine, unit_execution), and gathered (run_gathering). Up to
+// --jobs units go at once, and the results do not depend on how many.
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 struct linkprep_options;
 class locus_table;
 class publish_set;
+class runs_store;
 
 // The programs of a run, as paths that hold in any working directory.
 struct fastlink_programs {
@@ -28,31 +30,63 @@ struct fastlink_programs {
 // fastlink package provides it, and returns false.
 bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs);
 
-// The two-point runs in an order of their own (map order), and, for a
-// study's scan, runs that bring their own files: `files` writes the
-// pedigree file of the trait and one marker at the path it is given and
-// gives their locus table. Without `files` the runs' pedigree files are
-// cut from the one just written.
+// The two-point runs of a scan whose markers are not all in the pedigree
+// file (a study's): `files` writes the pedigree file of the trait and one
+// marker at the path it is given and gives their locus table. `place`
+// tells where each marker lies, for the chromosome and position columns.
 struct two_point_runs {
+    // With `files`: the markers, in run order.
     std::vector<std::string> markers;
     std::function<bool(const std::string& marker, const std::string& pedfile, locus_table& table)> files;
-    // Where each marker lies, for the chromosome and position columns.
     std::function<std::optional<map_place>(const std::string& marker)> place;
 };
 
 // The exit code of a --run whose runs did not all succeed.
 constexpr int failed_run_code = code_number(report_code::analysis_run_failed);
 
-// Runs the analysis of the pedigree file `pedigree_file`, just written for
-// `families`, and stages BASE.lods.tsv, BASE.summary.txt and the hetlod
-// answer files in `outputs` beside the other outputs (in the folder of
-// --output), their names added to `written`, the summary's text also to
-// `summary`. With --plot the runs that succeeded are drawn, as hetlod
-// draws them, into pages staged there too. Prints a line per finished run
-// on standard error when there is more than one.
-// Returns 0, failed_run_code when a run failed, or the code of an error
-// that stopped the analysis.
+// Where the analysis finds its input and puts its outputs: staged in the
+// run's set of outputs, beside the others.
+struct analysis_places {
+    // The pedigree file just staged for all the named loci.
+    std::string pedigree_file;
+    // The base of the output names, without directory, and the directory
+    // of the outputs (with its separator, or empty).
+    std::string base;
+    std::string directory;
+    // The plot's file, or empty for none.
+    std::string plot_path;
+    // BASE.mendel.tsv, written there when Mendelian errors stop the run.
+    std::string mendel_path;
+    // The set the outputs are staged in.
+    publish_set* outputs = nullptr;
+    // A scan's markers beyond the pedigree file, and the map; or none.
+    const two_point_runs* two_point = nullptr;
+};
+
+// The analysis in three steps, each of which can run on its own:
+//
+// 1. plan_units: the families of the pedigree file checked for Mendelian
+//    errors, planned into units that fit fastlink, and the units written
+//    into `store` (BASE.runs/units/NNNN), their folders in `folders`. With
+//    --resume, units an earlier run of the same plan finished are kept.
+// 2. execute_units: the units executed --jobs at a time on this machine
+//    (each as execute_unit does it), a line on standard error as each run
+//    ends when there is more than one unit.
+// 3. collect_analysis: the units' outcomes read from their folders and
+//    gathered into BASE.lods.tsv, BASE.scan.tsv, BASE.summary.txt and the
+//    hetlod answer files, staged in places.outputs, their names added to
+//    `written`, the summary's text also to `summary`.
+//
+// Each gives 0 or the code of an error that stopped it (after a report);
+// collect_analysis gives failed_run_code when a run failed.
+int plan_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+               const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+               std::vector<std::string>& written, std::vector<std::string>& folders);
+bool execute_units(const linkprep_options& o, const std::vector<std::string>& folders);
+int collect_analysis(const linkprep_options& o, const std::vector<std::string>& folders,
+                     const analysis_places& places, std::vector<std::string>& written, std::string& summary);
+
+// --run: the three steps in turn.
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
-                 const std::vector<run_family>& families, const std::string& pedigree_file,
-                 const std::string& base, publish_set& outputs, std::vector<std::string>& written,
-                 std::string& summary, const two_point_runs* two_point = nullptr);
+                 const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+                 std::vector<std::string>& written, std::string& summary);

@@ -1,6 +1,7 @@
 #include "linkprep/run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
 #include "linkprep/run_reporting.h"
+#include "linkprep/runs_store.h"
 #include "linkprep/study_run.h"
 #include "linkprep/write_outputs.h"
 #include "pedigree/family_records.h"
@@ -72,6 +74,28 @@ bool choose_loci(linkprep_options& o, family_records& records, family_preparer& 
     return true;
 }
 
+// --two-point with the trait alone: every other locus the records carry,
+// in record order, taken from the first family's table.
+int scan_every_locus(linkprep_options& o, family_records& records, family_preparer& preparer)
+{
+    if (records.family_count() == 0)
+        return 0;
+    std::unique_ptr<tarvik_pedigree> persons = records.load(0);
+    if (!persons)
+        return failure();
+    if (int code = preparer.prepare(*persons))
+        return code;
+    records.give_back(std::move(persons));
+    const locus_table& table = preparer.table();
+    for (int16_t i = 0; i < table.in_use(); ++i) {
+        const std::string& name = table.loci[static_cast<std::size_t>(i)].locus_name;
+        if (name != o.loci.front())
+            o.loci.push_back(name);
+    }
+    apply_scan_defaults(o);
+    return 0;
+}
+
 std::vector<run_family> families_of(const family_source& records)
 {
     std::vector<run_family> families;
@@ -87,12 +111,21 @@ int write_files_and_report(const linkprep_options& o, const fastlink_programs& p
 {
     std::string analysis_summary;
     extra_outputs analysis;
+    std::error_code unresolved;
+    analysis_places places;
+    places.base = o.output.substr(last_component_start(o.output));
+    places.directory = o.output.substr(0, last_component_start(o.output));
+    places.plot_path = o.plot;
+    places.mendel_path = o.output + ".mendel.tsv";
+    places.two_point = two_point;
+    runs_store store(std::filesystem::absolute(o.output + ".runs", unresolved).string());
     if (o.run || last_step)
         analysis = [&](publish_set& set, const std::string& pedigree_file, std::vector<std::string>& leaves) {
-            const std::string base = o.output.substr(last_component_start(o.output));
+            places.outputs = &set;
+            places.pedigree_file = pedigree_file;
             const int code = !o.run ? 0
-                                    : run_analysis(o, programs, preparer.table(), families_of(records),
-                                                   pedigree_file, base, set, leaves, analysis_summary, two_point);
+                                    : run_analysis(o, programs, preparer.table(), families_of(records), places,
+                                                   store, leaves, analysis_summary);
             if (code != 0 && code != published_failure_code)
                 return code;
             const int after = last_step ? last_step(set, pedigree_file, leaves) : 0;
@@ -102,6 +135,9 @@ int write_files_and_report(const linkprep_options& o, const fastlink_programs& p
     const int code = write_outputs(o, records, preparer, written, analysis, drawings);
     if (code != 0 && code != published_failure_code)
         return code;
+    // The units are kept for --resume until the whole run has succeeded.
+    if (o.run && code == 0)
+        store.remove();
     if (!o.quiet) {
         print_summary(o, written);
         std::fputs(note.c_str(), stdout);
@@ -156,10 +192,24 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         if (!choose_loci(o, records, preparer, open_toolkit, code))
             return code;
     }
+    if (o.run && o.run_kind == analysis_kind::two_point && o.loci.size() == 1) {
+        if (int code = scan_every_locus(o, records, preparer))
+            return code;
+        if (int code = refuse_replacing_inputs(o))
+            return code;
+    }
     marker_map map;
     two_point_runs in_map_order;
-    if (!o.input.map_file.empty() && !records_map_runs(o, map, in_map_order))
-        return failure();
+    if (!o.input.map_file.empty()) {
+        if (!records_map_runs(o, map, in_map_order))
+            return failure();
+        // The runs go in map order, and so do the columns they are cut from.
+        if (o.run_kind == analysis_kind::two_point) {
+            o.loci.resize(1);
+            o.loci.insert(o.loci.end(), in_map_order.markers.begin(), in_map_order.markers.end());
+        }
+        in_map_order.markers.clear();
+    }
     return write_and_report(o, programs, records, preparer, o.input.map_file.empty() ? nullptr : &in_map_order,
                             "");
 }

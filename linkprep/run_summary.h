@@ -36,3 +36,9 @@ struct summary_input {
 };
 
 std::string summary_text(const summary_input& input);
+
+// BASE.scan.tsv: one row per run, under the header line.
+extern const char scan_table_header[];
+// With a map, each row also gives the chromosome and position of the
+// run's marker, in two columns after the others.
+std::string scan_table_text(const std::vector<run_result>& runs, std::size_t families, bool with_map = false);

@@ -127,6 +127,16 @@ int study_run::prepare(linkprep_options& o)
         in_.map.sort_in_map_order(runs_.markers);
         runs_.place = places_of(in_.map);
     }
+    // Named markers of a two-point scan go in map order, and so do the
+    // columns of the files, since each run cuts its marker from them.
+    if (!runs_.files && o.run_kind == analysis_kind::two_point && in_.have_map) {
+        o.loci.resize(1);
+        chosen.resize(1);
+        for (const std::string& marker : runs_.markers) {
+            o.loci.push_back(marker);
+            chosen.push_back(static_cast<std::size_t>(in_.study.locus_index(marker)));
+        }
+    }
     families_ = std::make_unique<study_families>(in_.study, chosen);
     preparer_ = std::make_unique<family_preparer>(*families_, table_of(in_.study, chosen));
     return 0;

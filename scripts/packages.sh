@@ -5,7 +5,7 @@
 # render linkprep's pedigree drawings, all found through pkg-config) and
 # running examples/ (fastlink runs unknown and mlink on linkprep's output).
 examples_packages=(cmake g++ make pkg-config libncurses-dev libplplot-dev plplot-driver-cairo
-                   librsvg2-dev libcairo2-dev python3 python3-dbfread fastlink)
+                   librsvg2-dev libcairo2-dev libssl-dev python3 python3-dbfread fastlink)
 
 # The whole test suite: the examples' packages and what only the tests use.
 test_packages=("${examples_packages[@]}"

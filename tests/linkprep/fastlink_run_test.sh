@@ -24,7 +24,8 @@ folder() {
     mkdir -p "$d"
     cp "$examples/families.txt" "$d/examples.txt"
     cp "$examples/linkprep-loci.dat" "$d/examples.dat"
-    cp "$fixtures/scan/families.txt" "$fixtures/scan/inconsistent.txt" "$fixtures/scan/loci.dat" "$d/"
+    cp "$fixtures/scan/families.txt" "$fixtures/scan/inconsistent.txt" "$fixtures/scan/beyond-nuclear.txt" \
+        "$fixtures/scan/loci.dat" "$d/"
     echo "$d"
 }
 
@@ -158,26 +159,43 @@ at() { rows "$dir/lm3.lods.tsv" $1 | awk -v t="$2" '$1 == t { $1 = "x"; print }'
 close_to <(at 1 0.000) <(at 2 0.000) 0.0000015 || fail "runs 1 and 2 differ on D1S1"
 close_to <(at 2 0.050) <(at 3 0.000) 0.0000015 || fail "runs 2 and 3 differ on D1S2"
 
-# --- A Mendelian inconsistency at D1S1: that run fails with unknown's words
-# and the family, the others finish, the table holds only them.
+# --- A Mendelian inconsistency at D1S1 (ANDERSEN's children): found before
+# any run, every finding in bad.mendel.tsv, exit 2 and nothing else written.
 dir=$(folder inconsistent)
 lp -l loci.dat -o bad --run --two-point inconsistent.txt AFF D1S1 D1S2 D1S3
 status=$?
-[[ $status -eq 4 ]] || fail "exit $status after a failed run, expected 4"
-grep -q '^linkprep: run 1 of 3 (AFF D1S1) failed: unknown: pedigree 1 (family ANDERSEN): .*Incompatibility detected in this family for locus 2 (D1S1)$' "$dir/err" ||
+[[ $status -eq 2 ]] || fail "exit $status after Mendelian errors, expected 2"
+[[ $(cut -f1,3,4 "$dir/bad.mendel.tsv" | tr '\t\n' ' |') == "family person locus|ANDERSEN ANDERSENA3 D1S1|ANDERSEN ANDERSENA4 D1S1|ANDERSEN ANDERSENA5 D1S1|" ]] ||
+    fail "bad.mendel.tsv: $(cat "$dir/bad.mendel.tsv")"
+grep -q '^linkprep: 3 Mendelian errors in the families:$' "$dir/err" || fail "no count of the findings: $(cat "$dir/err")"
+[[ $(ls "$dir" | grep -c '^bad') -eq 1 ]] || fail "files beside bad.mendel.tsv: $(ls "$dir")"
+# With --wipe-inconsistent D1S1 is unknown in that nuclear family, and the
+# run goes on.
+lp -l loci.dat -o bad --run --two-point --wipe-inconsistent inconsistent.txt AFF D1S1 D1S2 D1S3 ||
+    fail "--wipe-inconsistent: $(cat "$dir/err")"
+grep -q '^linkprep: locus D1S1 set to unknown in the nuclear family of ANDERSENA1 and ANDERSENA2 (family ANDERSEN)$' "$dir/err" ||
+    fail "no note of the wipe: $(cat "$dir/err")"
+[[ $(cut -f1 "$dir/bad.lods.tsv" | sort -u | tr '\n' ' ') == "1 2 3 run " && -e $dir/bad.mendel.tsv && ! -e $dir/bad.runs ]] ||
+    fail "the wiped run's outputs: $(ls "$dir")"
+
+# --- An error that no nuclear family shows: GRAND's untyped father must
+# carry a 4 for his child, which his parents cannot give. unknown finds it;
+# its words and the family end the run (exit 4).
+lp -l loci.dat -o g --run beyond-nuclear.txt AFF D1S1
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status after unknown's incompatibility, expected 4"
+grep -qx 'linkprep: run 1 of 1 (AFF D1S1) failed: unknown: pedigree 1 (family GRAND): One incompatibility involves the family in which person 1 is a parent; ERROR: Incompatibility detected in this family for locus 2 (D1S1)' "$dir/err" ||
     fail "no message of the failed run: $(cat "$dir/err")"
-grep -q '^run 2 of 3 (AFF D1S2): done' "$dir/err" && grep -q '^run 3 of 3 (AFF D1S3): done' "$dir/err" ||
-    fail "the other runs did not finish: $(cat "$dir/err")"
-[[ $(cut -f1 "$dir/bad.lods.tsv" | sort -u | tr '\n' ' ') == "2 3 run " ]] || fail "the table holds a failed run"
-grep -A1 '^Run 1: AFF D1S1 (MLINK)$' "$dir/bad.summary.txt" | grep -q '^  failed: unknown: pedigree 1' ||
+grep -A1 '^Run 1: AFF D1S1 (MLINK)$' "$dir/g.summary.txt" | grep -q '^  failed: unknown: pedigree 1' ||
     fail "the summary does not list run 1 as failed"
-[[ ! -e $dir/bad.1.hetlod && -e $dir/bad.2.hetlod ]] || fail "answer files"
+[[ -e $dir/g.runs/units/0001/failure.txt ]] || fail "the failed unit is not kept"
 
 # --- The files in place are one run's whole set: after a run whose first
 # run fails, its answer file and plot page of an earlier success are gone;
 # after a run with one marker, so are the numbered pages and answer files.
 dir=$(folder stale)
-cp "$dir/inconsistent.txt" "$dir/bad.txt"
+# GRAND's incompatibility, which only unknown finds, fails run 1 alone.
+{ cat "$dir/families.txt"; echo; awk '{ p = index($0, "D1S1"); printf "%-*sD1S2AB      D1S312\n", p + 11, $0 }' "$dir/beyond-nuclear.txt"; } >"$dir/bad.txt"
 lp -l loci.dat -o st --run --two-point --plot st.png families.txt AFF D1S1 D1S2 D1S3 || fail "stale: $(cat "$dir/err")"
 [[ -e $dir/st.1.hetlod && -e $dir/st-3.png ]] || fail "stale: the first run wrote no st.1.hetlod or st-3.png"
 lp -l loci.dat -o st --run --two-point --plot st.png bad.txt AFF D1S1 D1S2 D1S3
@@ -246,5 +264,16 @@ status=$?
 [[ $status -eq 1 ]] || fail "exit $status without mlink in --program-dir, expected 1"
 grep -qx "linkprep: mlink is not in bin; Debian's fastlink package provides it" "$dir/err" || fail "message: $(cat "$dir/err")"
 [[ $(ls -A "$dir") == "$before" ]] || fail "files written without mlink: $(ls -A "$dir")"
+
+# A folder of the runs' name that holds files of the user's is not taken.
+dir=$(folder taken)
+mkdir "$dir/fam.runs"
+echo mine >"$dir/fam.runs/notes.txt"
+lp -l examples.dat -o fam --run examples.txt AFF D1S1
+status=$?
+[[ $status -eq 1 ]] || fail "exit $status with a foreign fam.runs, expected 1"
+grep -q 'fam.runs holds files that are not the units of a run; move them, or name another base with --output$' "$dir/err" ||
+    fail "message: $(cat "$dir/err")"
+[[ $(ls -A "$dir/fam.runs") == notes.txt && -z $(ls "$dir" | grep '^fam\.[^r]') ]] || fail "files touched: $(ls -A "$dir" "$dir/fam.runs")"
 
 echo ok
