@@ -108,6 +108,13 @@ public:
         error_count_ = 0;
         first_error_code_ = 0;
     }
+    // Puts a count taken earlier back, for a stretch whose errors only
+    // inform the caller (a quiet look through a file).
+    void restore_errors(int32_t count, int16_t first_code)
+    {
+        error_count_ = count;
+        first_error_code_ = first_code;
+    }
 
     void print_on() { print_flag_ = 1; }
     void print_off() { print_flag_ = 0; }
