@@ -94,8 +94,12 @@ public:
     {
         std::error_code failed;
         std::string pattern = (std::filesystem::temp_directory_path(failed) / "linkprep-runs-XXXXXX").string();
-        if (!failed && mkdtemp(pattern.data()) != nullptr)
+        if (failed)
+            error_ = failed.message();
+        else if (mkdtemp(pattern.data()) != nullptr)
             path_ = pattern;
+        else
+            error_ = std::strerror(errno);
     }
     ~work_area()
     {
@@ -107,9 +111,12 @@ public:
     work_area(const work_area&) = delete;
     work_area& operator=(const work_area&) = delete;
     const std::string& path() const { return path_; }
+    // Why no folder was made; taken when it failed, not later from errno.
+    const std::string& error() const { return error_; }
 
 private:
     std::string path_;
+    std::string error_;
 };
 
 struct run_spec {
@@ -222,6 +229,12 @@ run_outcome execute(const run_spec& spec, const fastlink_programs& programs, con
     if (!ran_well(spec.folder, programs.analysis, "analysis.log", out))
         return finish(false);
     std::string text;
+    // A folder opens as a stream that reads as empty.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(spec.folder + "/outfile.dat", ignored)) {
+        out.message = "outfile.dat is a folder, not the program's output file";
+        return finish(false);
+    }
     if (!read_text(spec.folder + "/outfile.dat", text)) {
         out.message = "wrote no outfile.dat: " + last_words(spec.folder, "analysis.log");
         return finish(false);
@@ -439,9 +452,15 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
     for (const char* name : {"unknown", analysis}) {
         std::string path = locate(name, o.program_dir);
         if (path.empty()) {
+            const std::string given = o.program_dir + "/" + name;
             if (o.program_dir.empty())
                 reporter.report(report_code::bad_request,
                                 "linkprep: %s is not on PATH; Debian's fastlink package provides it\n", name);
+            else if (access(given.c_str(), F_OK) == 0)
+                reporter.report(report_code::bad_request,
+                                "linkprep: %s is there but is not a program that can be run; make it one "
+                                "(chmod +x) or name another --program-dir\n",
+                                given.c_str());
             else
                 reporter.report(report_code::bad_request,
                                 "linkprep: %s is not in %s; Debian's fastlink package provides it\n", name,
@@ -461,7 +480,9 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
     work_area area;
     if (area.path().empty())
         return reporter.fail_with_code(report_code::file_error,
-                                       "Could not create a work folder for the runs: %s\n", std::strerror(errno));
+                                       "Could not create a work folder for the runs in the temporary folder "
+                                       "(TMPDIR): %s\n",
+                                       area.error().c_str());
     std::vector<run_spec> specs;
     if (!prepare_runs(o, table, pedigree_file, area.path(), specs))
         return reporter.last_code() != 0 ? reporter.last_code() : 2;

@@ -201,4 +201,33 @@ status=$?
 grep -qx "linkprep: mlink is not in bin; Debian's fastlink package provides it" "$dir/err" || fail "message: $(cat "$dir/err")"
 [[ $(ls -A "$dir") == "$before" ]] || fail "files written without mlink: $(ls -A "$dir")"
 
+# A program that is there but cannot be run is named as such, not as missing.
+printf '#!/bin/sh\n' >"$dir/bin/mlink"
+chmod -x "$dir/bin/mlink"
+lp -l loci.dat -o q --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 1 ]] || fail "exit $status with mlink not executable, expected 1"
+grep -qx "linkprep: bin/mlink is there but is not a program that can be run; make it one (chmod +x) or name another --program-dir" "$dir/err" ||
+    fail "message for mlink not executable: $(cat "$dir/err")"
+
+# An outfile.dat that is a folder is said to be one, not an empty file.
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) && rm outfile.dat && mkdir outfile.dat
+EOF
+chmod +x "$dir/bin/mlink"
+lp -l loci.dat -o q --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status with outfile.dat a folder, expected 4: $(cat "$dir/err")"
+grep -q "failed: mlink: outfile.dat is a folder, not the program's output file$" "$dir/err" ||
+    fail "message for outfile.dat a folder: $(cat "$dir/err")"
+
+# A TMPDIR that names a file gives the reason, not a stale one.
+: >"$dir/not-a-folder"
+(cd "$dir" && TMPDIR="$dir/not-a-folder" setsid "$linkprep" -l loci.dat -o t --run families.txt AFF D1S1 </dev/null >out 2>err)
+status=$?
+[[ $status -eq 2 ]] || fail "exit $status with TMPDIR a file, expected 2"
+grep -q "^Could not create a work folder for the runs in the temporary folder (TMPDIR): Not a directory$" "$dir/err" ||
+    fail "message for TMPDIR a file: $(cat "$dir/err")"
+
 echo ok
