@@ -1,7 +1,9 @@
 // hetlod: the admixture test of linkage homogeneity, as a console dialogue
 // or, given files of lod scores, in batch mode.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "hetlod/analysis.h"
@@ -51,8 +53,11 @@ int finish(int code, const std::string& message, chosen_stream& output)
     std::fputs(message.c_str(), stderr);
     std::fflush(stdout);
     const std::string name = output.name;
+    errno = 0;
     if (!close_stream(output)) {
-        std::fprintf(stderr, "Could not write the report to %s\n", name.c_str());
+        // A write that failed earlier may have left no error number.
+        std::fprintf(stderr, "Could not write the report to %s: %s\n", name.c_str(),
+                     std::strerror(errno != 0 ? errno : EIO));
         if (code == 0)
             code = 3;
     }

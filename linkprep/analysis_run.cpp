@@ -78,6 +78,7 @@ bool read_text(const std::string& name, std::string& text)
 
 bool write_text(const std::string& name, const std::string& text)
 {
+    errno = 0;
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
@@ -571,7 +572,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         if (fits_hetlod(r)) {
             leaf = base + "." + std::to_string(r.number) + ".hetlod";
             if (!write_text(leaf, hetlod_answers(r)))
-                return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
+                return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n", leaf.c_str(),
+                                               system_reason(errno));
             written.push_back(leaf);
         }
         input.answer_files.push_back(leaf);
@@ -599,10 +601,12 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
         }
     }
     if (!write_text(table_leaf, lod_table_text(input.runs, families)))
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n", table_leaf.c_str(),
+                                       system_reason(errno));
     written.push_back(table_leaf);
     if (!write_text(summary_leaf, text))
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", summary_leaf.c_str());
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n", summary_leaf.c_str(),
+                                       system_reason(errno));
     written.push_back(summary_leaf);
     summary = text;
     return all_ok ? 0 : failed_run_code;

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +220,6 @@ bool library_appender::append(locus& entry)
     }
     if (!written)
         return reporter.fail(report_code::file_error, "Could not write %s: %s\n", library_.name_text(),
-                             std::strerror(write_errno_));
+                             system_reason(write_errno_));
     return true;
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <set>
-#include <cstring>
 #include <string>
 
 #include "loci/library_appender.h"
@@ -183,7 +183,7 @@ int convert_loci(const std::string& infile, const std::string& outfile, int32_t 
             errno = 0;
             if (!out.close_checked())
                 reporter.report(report_code::file_error, "Could not write %s: %s\n", outfile.c_str(),
-                                std::strerror(errno != 0 ? errno : EIO));
+                                system_reason(errno));
         }
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, nullptr);

@@ -1,5 +1,6 @@
 #include "loci/pedigree_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,9 +32,11 @@ int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
     } catch (const std::bad_alloc&) {
         return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     }
+    errno = 0;
     if (done && !lines.empty() &&
         (key.print("%s, %s", l.locus_name.c_str(), lines.c_str()) < 0 || std::ferror(key.stream())))
-        return reporter.report(report_code::file_error, "Could not write %s\n", key.name_text());
+        return reporter.report(report_code::file_error, "Could not write %s: %s\n", key.name_text(),
+                               system_reason(errno));
     return done;
 }
 
@@ -49,8 +52,10 @@ int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key, file_h
     if (!own.open(key_file_name, "a"))
         return 0;
     int16_t done = condense_into(pedigree, slot, own);
+    errno = 0;
     if (std::fflush(own.stream()) != 0 || std::ferror(own.stream()))
-        return reporter.report(report_code::file_error, "Could not write %s\n", key_file_name);
+        return reporter.report(report_code::file_error, "Could not write %s: %s\n", key_file_name,
+                               system_reason(errno));
     return done;
 }
 

@@ -144,6 +144,11 @@ private:
 // The program-wide reporter.
 extern error_reporter reporter;
 
+// The system's words for `error`, for the reason in a message. A stream's
+// failure can leave no error number behind; 0 then reads as an I/O error,
+// never as "Success".
+const char* system_reason(int error);
+
 // Short form: report a plain text through the global reporter.
 int16_t report_error(report_code code, const char* text);
 
