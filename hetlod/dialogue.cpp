@@ -233,6 +233,12 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
                 return bad_answer(answers, got, format("the number of non-recombinants of family %d", family));
             lods_from_counts(r, s, data, lods);
         }
+        for (int i = 0; i < data.lod_count; ++i)
+            if (lods[i] > largest_lod)
+                return failed(3, format("%s:%ld: lod score %d of %d of family %d is %.10g, above %.10g, the "
+                                        "largest that the test takes\n",
+                                        answers.source().c_str(), answers.line(), i + 1, data.lod_count, family,
+                                        lods[i], largest_lod));
         enter_family(data, lods);
     }
 }

@@ -7,6 +7,11 @@
 // The dialogue's capacity; batch mode takes whatever its tables hold.
 inline constexpr int max_lod_count = 20;
 inline constexpr int max_family_count = 50;
+// The largest lod score a test takes. Far above what any family gives, it
+// keeps the sums, the chi-squares and the printed columns finite and in
+// shape; a lod above it is refused where it is read. Lods below -30 only
+// exclude their point, so no lower bound applies.
+inline constexpr double largest_lod = 10000.0;
 
 // Indices run from 0 here; column lod_count is the appended θ = 0.5.
 struct test_data {
