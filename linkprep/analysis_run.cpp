@@ -179,7 +179,7 @@ std::string last_words(const std::string& folder, const char* log)
         return "no output";
     std::size_t start = text.find_last_of('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
-    return text.substr(start, end + 1 - start);
+    return excerpt(std::string_view(text).substr(start, end + 1 - start), longest_program_words);
 }
 
 std::string program_name(const std::string& path)
