@@ -10,6 +10,7 @@
 #include "hetlod/batch_mode.h"
 #include "hetlod/batch_options.h"
 #include "hetlod/dialogue.h"
+#include "support/ending_signals.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
 {
     // Memory can run out for file names, messages and the tables of batch
     // mode; say so rather than end on an uncaught exception.
+    // An interrupt removes the outputs staged so far and ends with 128 plus
+    // its number.
+    end_on_signals_removing_registered();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/ending_signals.h"
+
 bool is_special_file(const std::string& target)
 {
     struct stat st {};
@@ -19,7 +21,14 @@ std::string stage_beside(const std::string& target, std::string& error)
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // Named so that one left by a kill is plainly a leftover.
     std::string name = folder + "." + base + ".hetlod-unfinished-XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    int fd = -1;
+    {
+        // Made and registered at once: an interrupt removes it, never leaves it.
+        signals_held held;
+        fd = ::mkstemp(name.data());
+        if (fd >= 0)
+            remove_on_ending_signal(name);
+    }
     if (fd < 0) {
         error = "cannot write " + target + ": " + std::strerror(errno);
         return {};

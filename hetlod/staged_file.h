@@ -11,5 +11,6 @@ bool is_special_file(const std::string& target);
 
 // Creates an empty temporary file beside `target`, with the permissions a
 // new file would get, and returns its name; on failure returns an empty
-// name and says why in `error`.
+// name and says why in `error`. An ending signal removes the file (see
+// end_on_signals_removing_registered).
 std::string stage_beside(const std::string& target, std::string& error);
