@@ -9,6 +9,7 @@
 #include "pedigree/ancestry_check.h"
 #include "pedigree/family_records.h"
 #include "pedigree/tarvik_pedigree.h"
+#include "pedigree/unbroken_loops.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ int family_preparer::prepare(tarvik_pedigree& persons)
         return failure();
     if (int code = link(persons))
         return code;
+    // Left to the LINKAGE programs, a loop ends unknown with its own words.
+    if (!check_loops_broken(persons, persons.pedigree_name))
+        return failure();
     if (!table_loaded_)
         if (int code = load_table())
             return code;

@@ -93,8 +93,9 @@ TEST_F(FamilyRecords, AFileRewrittenSinceItWasIndexedIsRefused)
             std::filesystem::last_write_time(file, time);
         messages().clear();
         EXPECT_EQ(records.load(1), nullptr) << c.what;
-        EXPECT_EQ(messages(), file + ": the file changed while it was being read (at family 2); run again when "
-                                     "nothing writes to it\n")
+        EXPECT_EQ(messages(), file +
+                                  ": the file changed while it was being read (at family 2); run again when "
+                                  "nothing writes to it\n")
             << c.what;
     }
 }
