@@ -145,6 +145,25 @@ bool family_records::report_change(const std::string& when) const
                          name_.c_str(), when.c_str());
 }
 
+// Whether the first `lines` lines of the file read now as the index read
+// them. A rewrite can keep the size and, within the clock's step, the time
+// of change; only the text tells then.
+bool family_records::reads_as_before(int32_t lines) const
+{
+    file_handle again;
+    {
+        reporter_scope quiet({.exit = false, .print = false, .callback = nullptr});
+        if (!again.open(name_, "rb"))
+            return false;
+    }
+    line_reader reader(again.stream());
+    std::span<char> line;
+    uint64_t sum = fnv_offset;
+    for (int32_t n = 0; n < lines && reader.next(line); ++n)
+        sum = checksum_of(sum, std::string_view(line.data(), line.size()));
+    return sum == read_sum_;
+}
+
 // A record that does not fit may be a line cut by a writer of the file:
 // then the change is reported, not the line.
 bool family_records::checked_record(std::string_view line, int32_t line_number, tarvik_key& key)
@@ -159,7 +178,7 @@ bool family_records::checked_record(std::string_view line, int32_t line_number, 
     if (fits)
         return true;
     reporter.restore_errors(errors, first_code);
-    if (!kept_ && changed_since_open())
+    if (!kept_ && (changed_since_open() || !reads_as_before(line_number)))
         return report_change("while it was indexed");
     return check_record(line, line_number, key);
 }
@@ -183,6 +202,8 @@ bool family_records::open(const std::string& records)
             const int64_t start = offset;
             offset = lines.consumed();
             std::string_view text(line.data(), line.size());
+            if (!kept_)
+                read_sum_ = checksum_of(read_sum_, text);
             if (blank(text))
                 continue;
             tarvik_key key;

@@ -80,6 +80,7 @@ private:
     bool check_record(std::string_view line, int32_t line_number, tarvik_key& key);
     bool checked_record(std::string_view line, int32_t line_number, tarvik_key& key);
     bool changed_since_open() const;
+    bool reads_as_before(int32_t lines) const;
     bool report_change(const std::string& when) const;
     bool read_bytes(int64_t offset, std::size_t length);
     bool unchanged(const family& f, std::optional<uint64_t> checksum) const;
@@ -92,6 +93,8 @@ private:
     // The file's size and time of change when it was indexed.
     int64_t size_ = 0;
     int64_t changed_ns_ = 0;
+    // Of every line the index read, in order.
+    uint64_t read_sum_ = fnv_offset;
     // Input that cannot be read twice (a pipe) is kept whole instead.
     bool kept_ = false;
     std::string kept_text_;

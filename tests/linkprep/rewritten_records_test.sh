@@ -9,7 +9,7 @@ linkprep=$1
 examples=$2
 dir=$(mktemp -d)
 writer=
-trap '[[ -n $writer ]] && kill $writer 2>/dev/null; rm -rf "$dir"' EXIT
+trap '[[ -n $writer ]] && kill $writer 2>/dev/null && wait $writer 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cd "$dir" || exit 1
 cp "$examples/linkprep-loci.dat" loci.dat
@@ -28,7 +28,7 @@ for v in A B; do
 done
 
 cp A.txt rec.txt
-( while :; do cat B.txt >rec.txt; cat A.txt >rec.txt; done ) &
+( exec 2>/dev/null; while :; do cat B.txt >rec.txt; cat A.txt >rec.txt; done ) &
 writer=$!
 refused=0
 for round in $(seq 1 12); do
