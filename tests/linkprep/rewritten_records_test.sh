@@ -28,10 +28,13 @@ for v in A B; do
 done
 
 cp A.txt rec.txt
-( exec 2>/dev/null; while :; do cat B.txt >rec.txt; cat A.txt >rec.txt; done ) &
+# A rewrite every few hundredths of a second: most runs index a whole
+# version and meet the next one while they read the families again.
+( exec 2>/dev/null; while :; do sleep 0.03; cat B.txt >rec.txt; sleep 0.03; cat A.txt >rec.txt; done ) &
 writer=$!
 refused=0
 for round in $(seq 1 12); do
+    rm -f mixed.*
     run mixed
     status=$?
     if [[ $status -eq 0 ]]; then
@@ -39,8 +42,10 @@ for round in $(seq 1 12); do
             { cmp -s mixed.PPD outB.PPD && cmp -s mixed.FAM outB.FAM; } ||
             fail "round $round: exit 0 with a pedigree file of neither version"
     elif [[ $status -eq 2 ]]; then
-        # A file caught between its truncation and its new text is empty.
-        grep -Eq '^rec.txt: (the file changed while it was being read \(.*\); run again when nothing writes to it|no person records)$' mixed.err ||
+        # Mostly the change is named; a file caught empty, or ending inside a
+        # line that a writer has not finished, is refused for what it then is.
+        [[ ! -e mixed.PPD ]] || fail "round $round: exit 2, and a pedigree file was written"
+        grep -Eq '^rec.txt(: the file changed while it was being read \(.*\); run again when nothing writes to it|: no person records|:[0-9]+: .*)$' mixed.err ||
             fail "round $round: exit 2 without naming the change: $(tail -1 mixed.err)"
         refused=$((refused + 1))
     else
