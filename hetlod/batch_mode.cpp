@@ -62,6 +62,8 @@ bool outputs_are_apart(const batch_options& options, std::size_t run_count, std:
         outputs.emplace_back("report", options.report);
     if (!options.tsv.empty())
         outputs.emplace_back("table of results", options.tsv);
+    if (!options.families.empty())
+        outputs.emplace_back("table of families", options.families);
     if (!options.plot.empty())
         for (const std::string& page : plot_files(options.plot, run_count))
             outputs.emplace_back("plot", page);
@@ -152,9 +154,21 @@ std::string tsv_row(const run_lods& run, const test_data& data, const analysis_r
     return line + "\n";
 }
 
-// The report and the table of results of every run, as texts.
+// One row per family of the run: its posterior probability of linkage at
+// the maximum of H2.
+std::string family_rows(const run_lods& run, const analysis_result& r)
+{
+    std::string rows;
+    for (std::size_t f = 0; f < run.families.size(); ++f)
+        rows += cell(run.name) + "\t" + cell(run.loci) + "\t" + cell(run.families[f]) + "\t" +
+                number(r.posterior[f]) + "\n";
+    return rows;
+}
+
+// The report, the table of results and the table of families of every
+// run, as texts.
 void analyse_runs(const std::vector<run_lods>& runs, const batch_options& options, std::string& report,
-                  std::string& tsv)
+                  std::string& tsv, std::string& families)
 {
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -163,6 +177,7 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
         throw std::bad_alloc();
     std::fputs("\n  HOMOGENEITY TESTS\n", out);
     tsv = tsv_header(options.support.has_value());
+    families = "run\tloci\tfamily\tposterior\n";
     for (const run_lods& run : runs) {
         std::fprintf(out, "\n Run: %s\n", run_title(run).c_str());
         test_data data = test_of(run, options.lod_tables);
@@ -173,6 +188,7 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
             write_support(out, *region);
         }
         tsv += tsv_row(run, data, result, region ? &*region : nullptr);
+        families += family_rows(run, result);
     }
     const bool written = std::fclose(out) == 0;
     report.assign(buffer, size);
@@ -221,12 +237,13 @@ int run_batch(const batch_options& options)
     if (!outputs_are_apart(options, runs.size(), error))
         return fail(error);
 
-    std::string report, tsv;
-    analyse_runs(runs, options, report, tsv);
+    std::string report, tsv, families;
+    analyse_runs(runs, options, report, tsv, families);
 
     std::vector<staged_text> staged;
     if ((!options.report.empty() && !write_staged(options.report, report, staged, error)) ||
-        (!options.tsv.empty() && !write_staged(options.tsv, tsv, staged, error))) {
+        (!options.tsv.empty() && !write_staged(options.tsv, tsv, staged, error)) ||
+        (!options.families.empty() && !write_staged(options.families, families, staged, error))) {
         remove_staged(staged);
         return fail(error);
     }

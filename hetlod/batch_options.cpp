@@ -20,6 +20,7 @@ enum option_code : int {
     tables_option,
     help_option,
     version_option,
+    families_option,
 };
 
 const option long_options[] = {
@@ -32,6 +33,7 @@ const option long_options[] = {
     {"tables", no_argument, nullptr, tables_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
+    {"families", required_argument, nullptr, families_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -120,6 +122,11 @@ command parse_command(int argc, char** argv)
             break;
         case tables_option:
             o.lod_tables = true;
+            break;
+        case families_option:
+            if (value.empty())
+                return failed("--families needs a file name");
+            o.families = value;
             break;
         case help_option:
             c.what = command::kind::help;

@@ -37,6 +37,8 @@ const char help_text[] =
     "      --report FILE     write the report to FILE, not standard output\n"
     "      --tables          put the lod table over alpha and theta in the report\n"
     "      --tsv FILE        write one row of results per run to FILE\n"
+    "      --families FILE   write each family's posterior probability of linkage\n"
+    "                        to FILE, one row per family of each run\n"
     "      --support D       give the joint support region of alpha and theta\n"
     "                        within a ln L difference D (3: about 95 %)\n"
     "      --alpha-step S    step of the alpha grid (default 0.05)\n"

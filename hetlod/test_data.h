@@ -2,6 +2,7 @@
 // The data of one homogeneity test: the recombination fractions and, family
 // by family, the likelihood ratios that the analysis maximises.
 
+#include <string>
 #include <vector>
 
 // The dialogue's capacity; batch mode takes whatever its tables hold.
@@ -27,6 +28,9 @@ struct test_data {
     // never reaches a result.
     std::vector<std::vector<double>> likelihood;
     std::vector<std::vector<double>> lod;
+    // Batch mode: the families' words, which its report names them by;
+    // empty in the dialogue, whose families are numbered.
+    std::vector<std::string> names;
 };
 
 // The lods of a family with r recombinants and s non-recombinants at the
