@@ -230,4 +230,17 @@ status=$?
 grep -q "^Could not create a work folder for the runs in the temporary folder (TMPDIR): Not a directory$" "$dir/err" ||
     fail "message for TMPDIR a file: $(cat "$dir/err")"
 
+# A run with no positive total lod: the summary's maximum and test are
+# hetlod's H1 and H2 on the same lods, 0 at theta 0.5 for no linkage.
+dir=$(folder negative)
+sed 's/AFF 2/AFF X/; s/AFF 1/AFF 2/; s/AFF X/AFF 1/' "$dir/examples.txt" >"$dir/swapped.txt"
+lp -l examples.dat -o neg --run --theta-stop 0.1 swapped.txt AFF D1S1 || fail "run without positive lods: $(cat "$dir/err")"
+grep -qx '  maximum 0.000000 at theta 0.500 (no positive total lod)' "$dir/neg.summary.txt" ||
+    fail "summary maximum: $(grep maximum "$dir/neg.summary.txt")"
+(cd "$dir" && setsid "$hetlod" --tsv neg.tsv neg.lods.tsv </dev/null >/dev/null) || fail "hetlod on neg.lods.tsv"
+from_tsv=$(awk -F'\t' 'NR == 2 { printf "%.6f %.3f %.3f %.2f %.2f", $7, $8, $6, $4, $5 }' "$dir/neg.tsv")
+from_summary=$(awk '/^  maximum/ { m = $2 " " $5 } /admixture test/ { sub(",", "", $8); h = $5 " " $8 " " $10 }
+                    END { print m, h }' "$dir/neg.summary.txt")
+[[ $from_tsv == "$from_summary" ]] || fail "summary and hetlod's table differ: $from_summary against $from_tsv"
+
 echo ok
