@@ -92,11 +92,16 @@ int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& recor
         return 0;
     if (pedigree_number != -1)
         out.pedigree_number = pedigree_number;
-    const std::string id = out.id.value_or("");
+    // The records' own name and line, which the user can find.
+    const std::string id = record.id.value_or(out.id.value_or(""));
+    const std::string where = pedigree.source.empty() || record.record_line == 0
+                                  ? std::string()
+                                  : pedigree.source + ":" + std::to_string(record.record_line) + ": ";
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slots[k])];
         coded_phenotype coded;
-        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id, coded))
+        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id, where,
+                            coded))
             return 0;
         if (!out.set_phenotype(static_cast<int16_t>(k), std::string_view(coded.text), coded.kind))
             return 8;

@@ -330,6 +330,7 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
         return nullptr;
     try {
         auto persons = std::make_unique<tarvik_pedigree>(32, f.word);
+        persons->source = name_;
         const std::vector<place>& places = f.records;
         uint64_t checksum = fnv_offset;
         for (std::size_t k = 0; k < places.size();) {
@@ -358,7 +359,10 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
                     record = std::move(spare_.back());
                     spare_.pop_back();
                 }
-                if (record->read(line) == 0 || !persons->add(std::move(record)))
+                if (record->read(line) == 0)
+                    return nullptr;
+                record->record_line = places[k].line;
+                if (!persons->add(std::move(record)))
                     return nullptr;
             }
         }
