@@ -222,6 +222,23 @@ status=$?
 grep -q "failed: mlink: outfile.dat is a folder, not the program's output file$" "$dir/err" ||
     fail "message for outfile.dat a folder: $(cat "$dir/err")"
 
+# A malformed line of megabytes, with NUL and control bytes, is quoted as a
+# short printable excerpt, in the message and in the summary.
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) || exit
+{ head -c 3000000 /dev/zero | tr '\\0' 'x'; printf '\\000\\033[2J\\n'; cat outfile.dat; } >bad && mv bad outfile.dat
+EOF
+chmod +x "$dir/bin/mlink"
+lp -l loci.dat -o big --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status with a long malformed line, expected 4"
+[[ $(wc -c <"$dir/err") -lt 2000 && $(wc -c <"$dir/big.summary.txt") -lt 2000 ]] ||
+    fail "a long malformed line was quoted whole"
+grep -q "failed: mlink: outfile.dat:1: 'xxxxxxxxxx*\.\.\.' where the LINKAGE heading should be$" "$dir/err" ||
+    fail "message for a long malformed line: $(head -c 300 "$dir/err")"
+! grep -qaP '[\x00-\x08\x0b-\x1f]' "$dir/err" "$dir/big.summary.txt" || fail "control bytes quoted"
+
 # A TMPDIR that names a file gives the reason, not a stale one.
 : >"$dir/not-a-folder"
 (cd "$dir" && TMPDIR="$dir/not-a-folder" setsid "$linkprep" -l loci.dat -o t --run families.txt AFF D1S1 </dev/null >out 2>err)
