@@ -239,6 +239,28 @@ grep -q "failed: mlink: outfile.dat:1: 'xxxxxxxxxx*\.\.\.' where the LINKAGE hea
     fail "message for a long malformed line: $(head -c 300 "$dir/err")"
 ! grep -qaP '[\x00-\x08\x0b-\x1f]' "$dir/err" "$dir/big.summary.txt" || fail "control bytes quoted"
 
+# A lod of 1e308 as mlink prints it, 309 digits, is refused at its line,
+# not cut to a number that fits; so is a fraction above 0.5.
+huge=$(printf '1%0308d.000000' 0)
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) || exit
+sed '0,/LOD= *[-0-9.]*/s//LOD= $huge/' outfile.dat >bad && mv bad outfile.dat
+EOF
+lp -l loci.dat -o huge --run --program-dir bin families.txt AFF D1S1
+[[ $? -eq 4 ]] || fail "exit status with a lod of 1e308, expected 4"
+grep -q "failed: mlink: outfile.dat:[0-9]*: pedigree 1 has the lod '1000*\.\.\.', above the largest that the admixture test takes, 10000$" "$dir/err" ||
+    fail "message for a lod of 1e308: $(head -c 300 "$dir/err")"
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) || exit
+sed 's/^THETAS  *0.100/THETAS  0.900/' outfile.dat >bad && mv bad outfile.dat
+EOF
+lp -l loci.dat -o far --run --program-dir bin families.txt AFF D1S1
+[[ $? -eq 4 ]] || fail "exit status with theta 0.900, expected 4"
+grep -q "failed: mlink: outfile.dat:[0-9]*: '0.900' is not a recombination fraction from 0 to 0.5$" "$dir/err" ||
+    fail "message for theta 0.900: $(head -c 300 "$dir/err")"
+
 # A TMPDIR that names a file gives the reason, not a stale one.
 : >"$dir/not-a-folder"
 (cd "$dir" && TMPDIR="$dir/not-a-folder" setsid "$linkprep" -l loci.dat -o t --run families.txt AFF D1S1 </dev/null >out 2>err)
