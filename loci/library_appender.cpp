@@ -180,10 +180,16 @@ bool library_appender::write_at_end(const std::string& text)
     {
         signals_held held(signals_held::which::all);
         written = ::write(fd, text.data(), text.size());
-        // A short write keeps its reason; writing the rest gives it.
-        if (written >= 0 && written < static_cast<ssize_t>(text.size()) &&
-            ::write(fd, text.data() + written, text.size() - static_cast<std::size_t>(written)) >= 0)
-            errno = EIO;
+        // A short write tells no reason; writing the rest gives it, or
+        // completes the entry.
+        if (written >= 0 && written < static_cast<ssize_t>(text.size())) {
+            const std::size_t left = text.size() - static_cast<std::size_t>(written);
+            const ssize_t rest = ::write(fd, text.data() + written, left);
+            if (rest == static_cast<ssize_t>(left))
+                written = static_cast<ssize_t>(text.size());
+            else if (rest >= 0)
+                errno = EIO;
+        }
     }
     if (written == static_cast<ssize_t>(text.size()))
         return true;
