@@ -1,6 +1,8 @@
 #include "hetlod/analysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -150,6 +152,34 @@ void find_posteriors(const test_data& data, analysis_result& result)
     }
 }
 
+// Whether the families' words are their numbers 1, 2, ... in order, or
+// there are none: the dialogue's table then says all.
+bool numbered_families(const test_data& data)
+{
+    for (std::size_t f = 0; f < data.names.size(); ++f)
+        if (data.names[f] != std::to_string(f + 1))
+            return false;
+    return true;
+}
+
+// Each family's posterior probability, by its number or by its word.
+void write_posteriors(const test_data& data, const analysis_result& result, std::FILE* output)
+{
+    if (numbered_families(data)) {
+        std::fputs("\n\n Family nr.  Posterior prob. of linkage\n", output);
+        for (int f = 0; f < data.family_count; ++f)
+            std::fprintf(output, " %8d%22.4lf\n", f + 1, result.posterior[f]);
+        return;
+    }
+    int width = 8;
+    for (const std::string& name : data.names)
+        width = std::max(width, static_cast<int>(name.size()));
+    std::fprintf(output, "\n\n %-*s  Posterior prob. of linkage\n", width, "Family");
+    for (int f = 0; f < data.family_count; ++f)
+        std::fprintf(output, " %-*s%28.4lf\n", width, data.names[static_cast<std::size_t>(f)].c_str(),
+                     result.posterior[f]);
+}
+
 void write_report(const test_data& data, const analysis_result& result, std::FILE* output)
 {
     std::fputs("\n Hypotheses  Max. lod  Alpha  Theta\n", output);
@@ -163,9 +193,7 @@ void write_report(const test_data& data, const analysis_result& result, std::FIL
     std::fprintf(output, " H2 vs. H1  Heterogeneity  1%13.3lf%9.4lf\n", result.c_het, result.p_het);
     std::fprintf(output, " H1 vs. H0  Linkage        1%13.3lf%9.4lf\n", result.c_link, result.p_link);
     std::fprintf(output, " H2 vs. H0  Total          2%13.3lf%9.4lf\n", result.c_tot, result.p_tot);
-    std::fputs("\n\n Family nr.  Posterior prob. of linkage\n", output);
-    for (int f = 0; f < data.family_count; ++f)
-        std::fprintf(output, " %8d%22.4lf\n", f + 1, result.posterior[f]);
+    write_posteriors(data, result, output);
 }
 
 } // namespace

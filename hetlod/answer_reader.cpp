@@ -107,7 +107,9 @@ answer_reader::status answer_reader::convert(bool integer, long long& int_value,
         real_value = std::strtod(start, &stop);
     // Infinities and NaN, spelt out or beyond the double range, are no
     // numbers a test can use: every figure of the report would follow them.
-    if (stop == start || (!integer && !std::isfinite(real_value))) {
+    // A NUL in the word is no part of a number, nor a blank after one.
+    const bool cut_at_nul = *stop == '\0' && stop != start + word_.size();
+    if (stop == start || cut_at_nul || (!integer && !std::isfinite(real_value))) {
         found_ = shown(word_);
         return status::not_a_number;
     }

@@ -59,6 +59,8 @@ bool outputs_are_apart(const batch_options& options, std::size_t run_count, std:
         outputs.emplace_back("report", options.report);
     if (!options.tsv.empty())
         outputs.emplace_back("table of results", options.tsv);
+    if (!options.families.empty())
+        outputs.emplace_back("table of families", options.families);
     if (!options.plot.empty())
         for (const std::string& page : plot_files(options.plot, run_count))
             outputs.emplace_back("plot", page);
@@ -166,10 +168,21 @@ std::string tsv_row(const run_lods& run, const test_data& data, const analysis_r
     return line + "\n";
 }
 
-// The report and the table of results of every run, as texts, and the
-// pages of the plots when `pages` is given.
+// One row per family of the run: its posterior probability of linkage at
+// the maximum of H2.
+std::string family_rows(const run_lods& run, const analysis_result& r)
+{
+    std::string rows;
+    for (std::size_t f = 0; f < run.families.size(); ++f)
+        rows += cell(run.name) + "\t" + cell(run.loci) + "\t" + cell(run.families[f]) + "\t" +
+                number(r.posterior[f]) + "\n";
+    return rows;
+}
+
+// The report, the table of results and the table of families of every
+// run, as texts, and the pages of the plots when `pages` is given.
 void analyse_runs(const std::vector<run_lods>& runs, const batch_options& options, std::string& report,
-                  std::string& tsv, std::vector<run_page>* pages)
+                  std::string& tsv, std::string& families, std::vector<run_page>* pages)
 {
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -180,6 +193,7 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
     const bool map = std::any_of(runs.begin(), runs.end(),
                                  [](const run_lods& r) { return !r.chromosome.empty() || !r.position.empty(); });
     tsv = tsv_header(options.support.has_value(), map);
+    families = "run\tloci\tfamily\tposterior\n";
     for (const run_lods& run : runs) {
         std::fprintf(out, "\n Run: %s\n", run_title(run).c_str());
         test_data data = test_of(run, options.lod_tables);
@@ -192,6 +206,7 @@ void analyse_runs(const std::vector<run_lods>& runs, const batch_options& option
         tsv += tsv_row(run, data, result, region ? &*region : nullptr, map);
         if (pages != nullptr)
             pages->push_back(page_of(run, result));
+        families += family_rows(run, result);
     }
     const bool written = std::fclose(out) == 0;
     report.assign(buffer, size);
@@ -276,10 +291,10 @@ int run_batch(const batch_options& options)
     if (!outputs_are_apart(options, runs.size(), error))
         return fail(error);
 
-    std::string report, tsv;
+    std::string report, tsv, families;
     std::vector<run_page> pages;
     const bool drawn = !options.plot.empty() || !options.scan_plot.empty();
-    analyse_runs(runs, options, report, tsv, drawn ? &pages : nullptr);
+    analyse_runs(runs, options, report, tsv, families, drawn ? &pages : nullptr);
     std::optional<scan_figure> scan;
     if (!options.scan_plot.empty() && !(scan = scan_of(runs, pages, error)))
         return fail(error);
@@ -289,6 +304,7 @@ int run_batch(const batch_options& options)
     publish_set set("hetlod");
     if ((!options.report.empty() && !stage_text(set, options.report, report, error)) ||
         (!options.tsv.empty() && !stage_text(set, options.tsv, tsv, error)) ||
+        (!options.families.empty() && !stage_text(set, options.families, families, error)) ||
         (scan && !stage_scan_plot(set, *scan, options, error)) ||
         (!options.plot.empty() && !stage_plot(set, pages, options, error)))
         return fail(error);

@@ -21,6 +21,7 @@ enum option_code : int {
     scan_plot_option,
     help_option,
     version_option,
+    families_option,
 };
 
 const option long_options[] = {
@@ -34,6 +35,7 @@ const option long_options[] = {
     {"scan-plot", required_argument, nullptr, scan_plot_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
+    {"families", required_argument, nullptr, families_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -129,6 +131,11 @@ command parse_command(int argc, char** argv)
             break;
         case tables_option:
             o.lod_tables = true;
+            break;
+        case families_option:
+            if (value.empty())
+                return failed("--families needs a file name");
+            o.families = value;
             break;
         case help_option:
             c.what = command::kind::help;

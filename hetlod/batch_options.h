@@ -12,6 +12,7 @@ struct batch_options {
     std::vector<std::string> tables;
     std::string report; // empty: standard output
     std::string tsv;
+    std::string families; // each family's posterior probability of linkage
     std::string plot;
     std::string scan_plot;
     std::optional<double> support;

@@ -167,6 +167,15 @@ answer_reader::status ask_real(answer_reader& answers, std::FILE* screen, double
     return answers.next_real(value);
 }
 
+// The exit-3 outcome of a lod above the largest that the test takes, at the
+// line of the answer just read.
+read_outcome above_largest(const answer_reader& answers, int i, int count, int family, double lod)
+{
+    return failed(3, format("%s:%ld: lod score %d of %d of family %d is %.10g, above %.10g, the largest that the "
+                            "test takes\n",
+                            answers.source().c_str(), answers.line(), i + 1, count, family, lod, largest_lod));
+}
+
 using status = answer_reader::status;
 
 } // namespace
@@ -223,6 +232,8 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
                 if ((got = ask_real(answers, screen, lods[i])) != status::ok)
                     return bad_answer(answers, got,
                                       format("lod score %d of %d of family %d", i + 1, data.lod_count, family));
+                if (lods[i] > largest_lod)
+                    return above_largest(answers, i, data.lod_count, family, lods[i]);
             }
         } else {
             std::fputs("\nEnter number of recombinants and number of non-rec. ---> ", screen);
@@ -232,6 +243,9 @@ read_outcome read_test(answer_reader& answers, std::FILE* screen, test_data& dat
             if ((got = ask_real(answers, screen, s)) != status::ok)
                 return bad_answer(answers, got, format("the number of non-recombinants of family %d", family));
             lods_from_counts(r, s, data, lods);
+            for (int i = 0; i < data.lod_count; ++i)
+                if (lods[i] > largest_lod)
+                    return above_largest(answers, i, data.lod_count, family, lods[i]);
         }
         enter_family(data, lods);
     }

@@ -99,7 +99,8 @@ std::optional<double> number_of(std::string_view field, bool minus_infinity_allo
     char* stop = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &stop);
-    if (*stop != '\0' || std::isnan(value))
+    // The whole field: a NUL inside it ends the C text early.
+    if (stop != text.c_str() + text.size() || std::isnan(value))
         return std::nullopt;
     if (std::isinf(value) && !(minus_infinity_allowed && value < 0 && errno != ERANGE))
         return std::nullopt;
@@ -114,9 +115,15 @@ std::optional<long> integer_of(std::string_view field)
     char* stop = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &stop, 10);
-    if (*stop != '\0' || errno == ERANGE)
+    if (stop != text.c_str() + text.size() || errno == ERANGE)
         return std::nullopt;
     return value;
+}
+
+std::string beyond_largest(double lod)
+{
+    return "the lod score " + shown(lod) + " is above " + shown(largest_lod) +
+           ", the largest that the test takes; no family gives such a lod, so the table is in error";
 }
 
 class table_parser {
@@ -257,6 +264,8 @@ bool table_parser::wide_row(std::string_view line)
         const std::optional<double> lod = number_of(fields[c], true);
         if (!lod)
             return fail(c + 1, "expected a lod score, found " + quoted(fields[c]));
+        if (*lod > largest_lod)
+            return fail(c + 1, beyond_largest(*lod));
         lods.push_back(*lod);
     }
     wide_names_.insert(name);
@@ -289,6 +298,8 @@ bool table_parser::tidy_row(std::string_view line)
     const std::optional<double> lod = number_of(fields[5], true);
     if (!lod)
         return fail_tidy(6, "expected a lod score, found " + quoted(fields[5]));
+    if (*lod > largest_lod)
+        return fail_tidy(6, beyond_largest(*lod));
 
     const bool same_run = runs_.size() > first_run_ && runs_.back().name == name;
     const bool same_family = same_run && in_family_ && family_ == family && pedigree_ == *pedigree;

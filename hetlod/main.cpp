@@ -1,13 +1,16 @@
 // hetlod: the admixture test of linkage homogeneity, as a console dialogue
 // or, given files of lod scores, in batch mode.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "hetlod/analysis.h"
 #include "hetlod/batch_mode.h"
 #include "hetlod/batch_options.h"
 #include "hetlod/dialogue.h"
+#include "support/ending_signals.h"
 
 namespace {
 
@@ -34,6 +37,8 @@ const char help_text[] =
     "      --report FILE     write the report to FILE, not standard output\n"
     "      --tables          put the lod table over alpha and theta in the report\n"
     "      --tsv FILE        write one row of results per run to FILE\n"
+    "      --families FILE   write each family's posterior probability of linkage\n"
+    "                        to FILE, one row per family of each run\n"
     "      --support D       give the joint support region of alpha and theta\n"
     "                        within a ln L difference D (3: about 95 %)\n"
     "      --alpha-step S    step of the alpha grid (default 0.05)\n"
@@ -52,8 +57,11 @@ int finish(int code, const std::string& message, chosen_stream& output)
     std::fputs(message.c_str(), stderr);
     std::fflush(stdout);
     const std::string name = output.name;
+    errno = 0;
     if (!close_stream(output)) {
-        std::fprintf(stderr, "Could not write the report to %s\n", name.c_str());
+        // A write that failed earlier may have left no error number.
+        std::fprintf(stderr, "Could not write the report to %s: %s\n", name.c_str(),
+                     std::strerror(errno != 0 ? errno : EIO));
         if (code == 0)
             code = 3;
     }

@@ -12,5 +12,6 @@ test_data test_of(const run_lods& run, bool want_tables)
     start_test(data, run.theta);
     for (const std::vector<double>& lods : run.lods)
         enter_family(data, lods.data());
+    data.names = run.families;
     return data;
 }

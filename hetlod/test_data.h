@@ -2,11 +2,17 @@
 // The data of one homogeneity test: the recombination fractions and, family
 // by family, the likelihood ratios that the analysis maximises.
 
+#include <string>
 #include <vector>
 
 // The dialogue's capacity; batch mode takes whatever its tables hold.
 inline constexpr int max_lod_count = 20;
 inline constexpr int max_family_count = 50;
+// The largest lod score a test takes. Far above what any family gives, it
+// keeps the sums, the chi-squares and the printed columns finite and in
+// shape; a lod above it is refused where it is read. Lods below -30 only
+// exclude their point, so no lower bound applies.
+inline constexpr double largest_lod = 10000.0;
 
 // Indices run from 0 here; column lod_count is the appended θ = 0.5.
 struct test_data {
@@ -22,6 +28,9 @@ struct test_data {
     // never reaches a result.
     std::vector<std::vector<double>> likelihood;
     std::vector<std::vector<double>> lod;
+    // Batch mode: the families' words, which its report names them by;
+    // empty in the dialogue, whose families are numbered.
+    std::vector<std::string> names;
 };
 
 // The lods of a family with r recombinants and s non-recombinants at the

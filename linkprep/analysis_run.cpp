@@ -67,6 +67,7 @@ std::string locate(const std::string& name, const std::string& program_dir)
 
 bool write_text(const std::string& name, const std::string& text)
 {
+    errno = 0;
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
@@ -556,9 +557,15 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
     for (const char* name : {"unknown", analysis}) {
         std::string path = locate(name, o.program_dir);
         if (path.empty()) {
+            const std::string given = o.program_dir + "/" + name;
             if (o.program_dir.empty())
                 reporter.report(report_code::bad_request,
                                 "linkprep: %s is not on PATH; Debian's fastlink package provides it\n", name);
+            else if (access(given.c_str(), F_OK) == 0)
+                reporter.report(report_code::bad_request,
+                                "linkprep: %s is there but is not a program that can be run; make it one "
+                                "(chmod +x) or name another --program-dir\n",
+                                given.c_str());
             else
                 reporter.report(report_code::bad_request,
                                 "linkprep: %s is not in %s; Debian's fastlink package provides it\n", name,

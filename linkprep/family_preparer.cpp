@@ -9,6 +9,7 @@
 #include "pedigree/ancestry_check.h"
 #include "pedigree/family_source.h"
 #include "pedigree/tarvik_pedigree.h"
+#include "pedigree/unbroken_loops.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ int family_preparer::prepare(tarvik_pedigree& persons)
         return failure();
     if (int code = link(persons))
         return code;
+    // Left to the LINKAGE programs, a loop ends unknown with its own words;
+    // without a run of them the files are still written, with a note.
+    if (loops_must_be_broken_ && !check_loops_broken(persons, persons.pedigree_name))
+        return failure();
+    if (!loops_must_be_broken_)
+        if (const std::string loop = unbroken_loop_text(persons, persons.pedigree_name); !loop.empty())
+            std::fprintf(stderr, "linkprep: note: %s; unknown refuses such a pedigree, as --run does\n",
+                         loop.c_str());
     if (!table_loaded_)
         if (int code = load_table())
             return code;

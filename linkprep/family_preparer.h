@@ -39,7 +39,12 @@ public:
     int32_t first_copy() const { return first_copy_; }
     void reset_counts() { counts_ = {}; }
 
+    // With --run a loop that no breaker cuts stops the run; otherwise it is
+    // only noted (drawings show it as it is).
+    void require_broken_loops(bool required) { loops_must_be_broken_ = required; }
+
 private:
+    bool loops_must_be_broken_ = true;
     int load_table();
 
     const family_source& records_;

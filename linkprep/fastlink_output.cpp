@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "hetlod/test_data.h"
+
 namespace {
 
 std::string_view trimmed(std::string_view s)
@@ -32,15 +34,39 @@ std::string_view next_word(std::string_view& s)
     return word;
 }
 
+// The programs print decimals: digits, a point, an exponent. Hex floats,
+// infinities and NaN that strtod would take are none of theirs.
+bool decimal_text(std::string_view word)
+{
+    return !word.empty() && word.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+}
+
+// A finite decimal number, read whole at any length.
 bool real(std::string_view word, double& value)
 {
-    if (word.empty() || word.size() > 63)
+    if (!decimal_text(word))
         return false;
     std::string text(word);
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// A recombination fraction as the programs print one: 0 to 0.5.
+bool fraction(std::string_view word, double& value)
+{
+    return real(word, value) && value >= 0.0 && value <= 0.5;
+}
+
+// The fractions of the earlier point that `thetas` repeats, if any.
+const likelihood_point* repeated(const std::vector<likelihood_point>& points, std::size_t from,
+                                 const std::vector<double>& thetas)
+{
+    for (std::size_t i = from; i < points.size(); ++i)
+        if (points[i].thetas == thetas)
+            return &points[i];
+    return nullptr;
 }
 
 bool whole(std::string_view word, int32_t& value)
@@ -90,7 +116,25 @@ bool all_dashes(std::string_view line)
     return !line.empty() && line.find_first_not_of('-') == std::string_view::npos;
 }
 
+// A program's text in a message, in quotes.
+std::string quoted(std::string_view text)
+{
+    return "'" + excerpt(text) + "'";
+}
+
 } // namespace
+
+std::string excerpt(std::string_view text, std::size_t longest)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < longest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        shown.push_back(c >= ' ' && c < 0x7f ? static_cast<char>(c) : '?');
+    }
+    if (text.size() > longest)
+        shown += "...";
+    return shown;
+}
 
 bool read_outfile(std::string_view text, const std::string& name, const std::vector<int32_t>& pedigrees,
                   bool with_lods, std::vector<likelihood_point>& points, std::string& message)
@@ -119,7 +163,7 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
         }
         // mlink heads its file; linkmap starts with the first point.
         if (!header && with_lods)
-            return fail("'" + std::string(line) + "' where the LINKAGE heading should be");
+            return fail(quoted(line) + " where the LINKAGE heading should be");
         if (starts_with(line, "ORDER OF LOCI:"))
             continue;
         // With a sex difference the point is the male fractions, and the
@@ -130,8 +174,8 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
             std::string_view rest = line.substr(13);
             for (std::string_view w = next_word(rest); !w.empty(); w = next_word(rest)) {
                 double v = 0;
-                if (!real(w, v) || v < 0.0 || v > 1.0)
-                    return fail("'" + std::string(w) + "' is not a recombination fraction");
+                if (!fraction(w, v))
+                    return fail(quoted(w) + " is not a recombination fraction from 0 to 0.5");
                 open->female_thetas.push_back(v);
             }
             if (open->female_thetas.size() != open->thetas.size())
@@ -150,19 +194,23 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
             point.line = lines.number();
             for (std::string_view w = next_word(rest); !w.empty(); w = next_word(rest)) {
                 double v = 0;
-                if (!real(w, v) || v < 0.0 || v > 1.0)
-                    return fail("'" + std::string(w) + "' is not a recombination fraction");
+                if (!fraction(w, v))
+                    return fail(quoted(w) + " is not a recombination fraction from 0 to 0.5");
                 point.thetas.push_back(v);
             }
             if (point.thetas.empty())
                 return fail("a THETAS line without values");
+            // mlink evaluates its reference first, and again when the grid
+            // ends there; any other point twice is no output of the programs.
+            if (const likelihood_point* earlier = repeated(points, with_lods ? 1 : 0, point.thetas))
+                return fail("the THETAS of line " + std::to_string(earlier->line) + " again");
             points.push_back(std::move(point));
             open = &points.back();
             in_table = false;
             continue;
         }
         if (open == nullptr)
-            return fail("'" + std::string(line) + "' before the first THETAS line");
+            return fail(quoted(line) + " before the first THETAS line");
         if (starts_with(line, "PEDIGREE")) {
             if (in_table || !open->pedigrees.empty())
                 return fail("a second pedigree table for one THETAS line");
@@ -181,14 +229,13 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
             continue;
         }
         if (!in_table)
-            return fail("'" + std::string(line) + "' outside a pedigree table");
+            return fail(quoted(line) + " outside a pedigree table");
         std::string_view rest = line;
         int32_t number = 0;
         double ln_like = 0, log10_like = 0;
         if (!whole(next_word(rest), number) || !real(next_word(rest), ln_like) ||
             !real(next_word(rest), log10_like))
-            return fail("'" + std::string(line) +
-                        "' is not a pedigree, its ln likelihood and its log10 likelihood");
+            return fail(quoted(line) + " is not a pedigree, its ln likelihood and its log10 likelihood");
         const std::size_t row = open->pedigrees.size();
         if (row >= pedigrees.size() || pedigrees[row] != number)
             return fail("pedigree " + std::to_string(number) + " where " +
@@ -197,13 +244,17 @@ bool read_outfile(std::string_view text, const std::string& name, const std::vec
         if (with_lods) {
             std::string_view label = next_word(rest);
             double lod = 0;
-            if (label != "LOD=" || !real(next_word(rest), lod))
+            const std::string_view value = next_word(rest);
+            if (label != "LOD=" || !real(value, lod))
                 return fail("pedigree " + std::to_string(number) + " has no 'LOD=' value");
+            if (lod > largest_lod)
+                return fail("pedigree " + std::to_string(number) + " has the lod " + quoted(value) +
+                            ", above the largest that the admixture test takes, " +
+                            std::to_string(static_cast<int>(largest_lod)));
             open->lods.push_back(lod);
         }
         if (!trimmed(rest).empty())
-            return fail("'" + std::string(trimmed(rest)) + "' after the values of pedigree " +
-                        std::to_string(number));
+            return fail(quoted(trimmed(rest)) + " after the values of pedigree " + std::to_string(number));
         open->pedigrees.push_back(number);
         open->log10_likes.push_back(log10_like);
     }
@@ -241,7 +292,7 @@ std::vector<unknown_error> unknown_errors(std::string_view log)
         if (!pending.empty())
             text = std::string(trimmed(pending)) + "; ";
         text += std::string(trimmed(line.substr(error)));
-        errors.push_back({pedigree, collapsed(text)});
+        errors.push_back({pedigree, excerpt(collapsed(text), longest_program_words)});
         pending.clear();
     }
     return errors;

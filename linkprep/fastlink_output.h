@@ -10,6 +10,13 @@
 #include <string_view>
 #include <vector>
 
+// At most `longest` characters of a program's text, for a message: other
+// than printable ASCII shows as '?', and a cut is marked "...". A malformed
+// line can be megabytes long and hold any bytes.
+inline constexpr std::size_t longest_excerpt = 60;
+inline constexpr std::size_t longest_program_words = 200;
+std::string excerpt(std::string_view text, std::size_t longest = longest_excerpt);
+
 // One evaluation: the recombination values as printed after THETAS, and
 // one entry per pedigree in the order printed.
 struct likelihood_point {
@@ -27,7 +34,9 @@ struct likelihood_point {
 // Reads outfile.dat. Every point must list `pedigrees` in that order, with
 // a lod column when `with_lods` (mlink, which also heads the file with its
 // LINKAGE line). False, with "NAME:LINE: what was found"
-// in `message`, on the first line out of shape.
+// in `message`, on the first line out of shape: also a fraction outside 0
+// to 0.5, a point repeated, a number that is not a finite decimal, or a
+// lod above the largest that the admixture test takes.
 bool read_outfile(std::string_view text, const std::string& name, const std::vector<int32_t>& pedigrees,
                   bool with_lods, std::vector<likelihood_point>& points, std::string& message);
 

@@ -167,6 +167,7 @@ int run_study(linkprep_options& o, const fastlink_programs& programs)
         return 0;
     if (code != 0)
         return code;
+    study.preparer().require_broken_loops(o.run);
     return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
                             study.frequencies_line(),
                             [&](publish_set& set, const std::string&, std::vector<std::string>& leaves) {
@@ -187,6 +188,7 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     if (!records.open(o.records))
         return failure();
     family_preparer preparer(records, o.library);
+    preparer.require_broken_loops(o.run);
     if (o.loci.empty()) {
         int code = 0;
         if (!choose_loci(o, records, preparer, open_toolkit, code))

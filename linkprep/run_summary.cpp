@@ -21,25 +21,6 @@ std::string format(const char* pattern, double a, double b)
     return text;
 }
 
-struct run_maximum {
-    double total = 0.0;
-    std::size_t at = 0;
-};
-
-// The largest total lod over the run's points; the first of equal ones.
-run_maximum maximum_of(const run_result& run)
-{
-    run_maximum m;
-    for (std::size_t p = 0; p < run.points.size(); ++p) {
-        double total = 0.0;
-        for (const std::vector<double>& family : run.lods)
-            total += family[p];
-        if (p == 0 || total > m.total)
-            m = {total, p};
-    }
-    return m;
-}
-
 double theta_at(const run_result& run, int index)
 {
     return index < static_cast<int>(run.points.size()) ? run.points[static_cast<std::size_t>(index)] : 0.5;
@@ -54,14 +35,14 @@ void append_overview(std::string& text, const summary_input& input)
         if (!run.ok) {
             std::snprintf(line, sizeof line, "%5d  %-34s  ", run.number, "failed");
         } else {
-            const run_maximum m = maximum_of(run);
+            // The maximum is the test's H1, so that it agrees with hetlod's.
             const std::optional<analysis_result> r = admixture_test(run);
             if (r)
                 std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %5.3f   %4.2f   %4.2f  ", run.number,
-                              m.total, run.points[m.at], r->h2_lod, r->h2_alpha, theta_at(run, r->h2_index));
+                              r->h1_lod, theta_at(run, r->h1_index), r->h2_lod, r->h2_alpha,
+                              theta_at(run, r->h2_index));
             else
-                std::snprintf(line, sizeof line, "%5d  %11.6f  %5.3f  %-19s  ", run.number, m.total,
-                              run.points[m.at], "      -      -      -");
+                std::snprintf(line, sizeof line, "%5d  %-34s  ", run.number, "no points");
         }
         text += line + run.loci + "\n";
     }
@@ -82,11 +63,12 @@ void append_run(std::string& text, const summary_input& input, std::size_t index
             total += family[p];
         text += "  " + theta_text(run.points[p]) + "  " + format("%10.6f", total) + "\n";
     }
-    if (!run.points.empty()) {
-        const run_maximum m = maximum_of(run);
-        text += "  maximum " + lod_text(m.total) + " at theta " + theta_text(run.points[m.at]) + "\n";
-    }
     if (std::optional<analysis_result> r = admixture_test(run)) {
+        // As hetlod's H1: the first greatest total above 0, else 0 at 0.5
+        // (no linkage); a point that a family's lod below -30 excludes is
+        // not one.
+        text += "  maximum " + lod_text(r->h1_lod) + " at theta " + theta_text(theta_at(run, r->h1_index)) +
+                (r->h1_index == static_cast<int>(run.points.size()) ? " (no positive total lod)" : "") + "\n";
         text += "  admixture test: max HLOD " + format("%.3f", r->h2_lod) + " at alpha " +
                 format("%.2f", r->h2_alpha) + ", theta " + format("%.2f", theta_at(run, r->h2_index)) + "\n";
         text += "    heterogeneity (H2 vs. H1) chi-square " + format("%.3f, p %.4f", r->c_het, r->p_het) + "\n";
@@ -183,11 +165,12 @@ std::string scan_table_text(const std::vector<run_result>& runs, std::size_t fam
             text += "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA" + place + "\n";
             continue;
         }
-        const run_maximum m = maximum_of(run);
-        text += "\t" + lod_text(m.total) + "\t" + theta_text(run.points[m.at]) + "\t" + format("%.6f", r->h2_lod) +
-                "\t" + format("%.2f", r->h2_alpha) + "\t" + theta_text(theta_at(run, r->h2_index)) + "\t" +
-                format("%.6f", r->c_het) + "\t" + format("%.6g", r->p_het) + "\t" + format("%.6f", r->c_link) +
-                "\t" + format("%.6g", r->p_link) + place + "\n";
+        // The maximum is the test's H1, as in the summary and hetlod's table.
+        text += "\t" + lod_text(r->h1_lod) + "\t" + theta_text(theta_at(run, r->h1_index)) + "\t" +
+                format("%.6f", r->h2_lod) + "\t" + format("%.2f", r->h2_alpha) + "\t" +
+                theta_text(theta_at(run, r->h2_index)) + "\t" + format("%.6f", r->c_het) + "\t" +
+                format("%.6g", r->p_het) + "\t" + format("%.6f", r->c_link) + "\t" + format("%.6g", r->p_link) +
+                place + "\n";
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -192,15 +193,6 @@ bool routine(std::string_view line)
     return false;
 }
 
-std::string excerpt(std::string_view line)
-{
-    constexpr std::size_t longest = 160;
-    std::string text;
-    for (char c : line.substr(0, longest))
-        text += c >= 0x20 && c < 0x7f ? c : '?';
-    return line.size() > longest ? text + "..." : text;
-}
-
 struct execution {
     const unit_description& d;
     std::string work;
@@ -245,6 +237,12 @@ bool programs_ran(const execution& e, unit_outcome& out)
     }
     if (!ran_well(e, e.d.program, "analysis.log", out))
         return false;
+    // A folder opens as a stream that reads as empty.
+    struct stat st {};
+    if (stat((e.work + "/outfile.dat").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out.message = "outfile.dat is a folder, not the program's output file";
+        return false;
+    }
     if (!read_whole(e.work + "/outfile.dat", out.outfile)) {
         std::string text;
         read_whole(e.work + "/analysis.log", text);
@@ -310,7 +308,7 @@ std::string explaining_lines(const std::string& log)
         explaining.erase(explaining.begin(), explaining.end() - static_cast<std::ptrdiff_t>(kept));
     std::string text;
     for (std::string_view line : explaining)
-        text += (text.empty() ? "" : "; ") + excerpt(line);
+        text += (text.empty() ? "" : "; ") + excerpt(line, longest_program_words);
     if (!text.empty())
         return text;
     return start > 0 ? "nothing after its banner of constants" : "no output";

@@ -97,16 +97,18 @@ bool append_file(const std::string& from, std::FILE* to, const std::string& to_n
     char block[1 << 16];
     std::size_t got;
     bool written = true;
+    errno = 0;
     while (written && (got = std::fread(block, 1, sizeof block, in)) > 0)
         written = std::fwrite(block, 1, got, to) == got;
+    const int error = errno;
     const bool read_error = std::ferror(in) != 0;
     std::fclose(in);
     if (read_error)
         return reporter.fail(report_code::file_error, "Could not read %s: %s\n", from.c_str(),
-                             std::strerror(errno));
+                             system_reason(error));
     if (!written)
         return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to_name.c_str(),
-                             std::strerror(errno));
+                             system_reason(error));
     return true;
 }
 
@@ -116,13 +118,14 @@ bool join_files(const std::vector<std::string>& from, const std::string& to)
     std::FILE* out = std::fopen(to.c_str(), "wb");
     if (out == nullptr)
         return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to.c_str(),
-                             std::strerror(errno));
+                             system_reason(errno));
     bool ok = true;
     for (const std::string& f : from)
         ok = ok && append_file(f, out, to);
+    errno = 0;
     if (std::fclose(out) != 0 && ok)
         return reporter.fail(report_code::file_error, "Could not write %s: %s\n", to.c_str(),
-                             std::strerror(errno));
+                             system_reason(errno));
     return ok;
 }
 
@@ -284,15 +287,20 @@ int write_families(const linkprep_options& o, family_source& records, family_pre
     }
     if (int code = check_names(o, preparer.table()))
         return code;
+    errno = 0;
     if (std::fflush(pedigree_file.stream()) != 0 || std::ferror(pedigree_file.stream()))
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", pedigree_file.name_text());
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n",
+                                       pedigree_file.name_text(), system_reason(errno));
     pedigree_file.close();
     if (key.is_open()) {
+        errno = 0;
         const bool kept = std::fflush(key.stream()) == 0 && !std::ferror(key.stream());
+        const int error = errno;
         const long size = kept ? std::ftell(key.stream()) : 0;
         key.close();
         if (!kept)
-            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", staged_key.c_str());
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n", staged_key.c_str(),
+                                           system_reason(error));
         // A run that condensed nothing has no key to give.
         if (size == 0) {
             out.set.withdraw(names.at(names.key));

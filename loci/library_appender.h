@@ -21,12 +21,13 @@ public:
     // Takes the library for this run: an exclusive lock, held until the
     // handle closes (a second run waits for it), then a look through what
     // it holds. False after a report: a read error, or an END line that
-    // text follows.
+    // text follows. An entry that the library's readers refuse is named in
+    // a note and does not fail the run.
     bool take();
     // Names of the entries that the readers of the library find.
     const std::set<std::string>& names() const { return names_; }
 
-    // Writes the entry; false after "Could not write" (code 2), the library
+    // Writes the entry; false after "Could not write %s: REASON" (code 2), the library
     // cut back to what it held before.
     bool append(locus& entry);
 
@@ -40,4 +41,9 @@ private:
     // The END line and the blank lines after it, from where they start.
     std::optional<int64_t> end_at_;
     std::string end_text_;
+    // A line feed that the library's last line lacks, written before the
+    // first new entry.
+    std::string line_end_;
+    // The reason of the last failed write.
+    int write_errno_ = 0;
 };

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "loci/locus.h"
 #include "loci/text_cursor.h"
 #include "support/error_reporter.h"
+#include "support/fifo_open.h"
 #include "support/file_handle.h"
 
 namespace {
@@ -140,6 +143,23 @@ bool is_the_input(const file_handle& in, const std::string& library)
     return true;
 }
 
+// Opens the library to append to. A FIFO is opened for writing alone, and
+// only when a process reads it: opened for reading too, it would take the
+// entries into its own buffer and lose them at the end with success.
+bool open_library(file_handle& out, const std::string& outfile)
+{
+    struct stat st {};
+    if (::stat(outfile.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+        return out.open(outfile, "a+") != 0;
+    std::FILE* stream = open_fifo_for_appending(outfile.c_str());
+    if (stream == nullptr)
+        return reporter.fail(report_code::file_error, "Could not open file %s: %s\n", outfile.c_str(),
+                             errno == ENXIO ? "no process reads this FIFO; start its reader first"
+                                            : std::strerror(errno));
+    out.attach(stream, outfile);
+    return true;
+}
+
 } // namespace
 
 int16_t convert_loci(file_handle& in, file_handle& out, int32_t start_num)
@@ -155,12 +175,16 @@ int convert_loci(const std::string& infile, const std::string& outfile, int32_t 
         return reporter.first_error_code();
     // Read as well, to be looked through before anything is appended.
     file_handle out;
-    if (!out.open(outfile, "a+"))
+    if (!open_library(out, outfile))
         return reporter.first_error_code();
     try {
         library_appender library(out);
-        if (library.take() && convert_into(in, library, out, start_num) != 0 && !out.close_checked())
-            reporter.report(report_code::file_error, "Could not write %s\n", outfile.c_str());
+        if (library.take() && convert_into(in, library, out, start_num) != 0) {
+            errno = 0;
+            if (!out.close_checked())
+                reporter.report(report_code::file_error, "Could not write %s: %s\n", outfile.c_str(),
+                                system_reason(errno));
+        }
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, nullptr);
     }

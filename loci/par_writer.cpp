@@ -1,6 +1,7 @@
 #include "loci/par_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -142,11 +143,13 @@ int16_t write_chosen(file_handle& file, const std::vector<const locus*>& chosen)
     for (std::size_t i = 1; i <= chosen.size(); ++i)
         file.print(" %zu", i);
     file.print(" << order of loci%s%s", line_end, line_end);
+    errno = 0;
     for (const locus* l : chosen)
         write_block(file, *l, sex_linked);
     // A full disk must not pass for a written file.
     if (std::fflush(file.stream()) != 0 || std::ferror(file.stream()))
-        return reporter.report(report_code::file_error, "Could not write file %s\n", file.name_text());
+        return reporter.report(report_code::file_error, "Could not write file %s: %s\n", file.name_text(),
+                               system_reason(errno));
     return deciding != nullptr ? deciding->chromosome : 0;
 }
 

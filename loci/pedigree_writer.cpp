@@ -1,5 +1,6 @@
 #include "loci/pedigree_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,9 +32,11 @@ int16_t condense_into(tarvik_pedigree& pedigree, int16_t slot, file_handle& key)
     } catch (const std::bad_alloc&) {
         return reporter.report(report_code::out_of_memory, "Out of memory in write_linkage_pedigree()");
     }
+    errno = 0;
     if (done && !lines.empty() &&
         (key.print("%s, %s", l.locus_name.c_str(), lines.c_str()) < 0 || std::ferror(key.stream())))
-        return reporter.report(report_code::file_error, "Could not write %s\n", key.name_text());
+        return reporter.report(report_code::file_error, "Could not write %s: %s\n", key.name_text(),
+                               system_reason(errno));
     return done;
 }
 
@@ -49,8 +52,10 @@ int16_t condense(tarvik_pedigree& pedigree, int16_t slot, bool write_key, file_h
     if (!own.open(key_file_name, "a"))
         return 0;
     int16_t done = condense_into(pedigree, slot, own);
+    errno = 0;
     if (std::fflush(own.stream()) != 0 || std::ferror(own.stream()))
-        return reporter.report(report_code::file_error, "Could not write %s\n", key_file_name);
+        return reporter.report(report_code::file_error, "Could not write %s: %s\n", key_file_name,
+                               system_reason(errno));
     return done;
 }
 
@@ -87,11 +92,16 @@ int16_t write_person(const tarvik_pedigree& pedigree, const tarvik_person& recor
         return 0;
     if (pedigree_number != -1)
         out.pedigree_number = pedigree_number;
-    const std::string id = out.id.value_or("");
+    // The records' own name and line, which the user can find.
+    const std::string id = record.id.value_or(out.id.value_or(""));
+    const std::string where = pedigree.source.empty() || record.record_line == 0
+                                  ? std::string()
+                                  : pedigree.source + ":" + std::to_string(record.record_line) + ": ";
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const locus& l = pedigree.loci.loci[static_cast<std::size_t>(slots[k])];
         coded_phenotype coded;
-        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id, coded))
+        if (!code_phenotype(l, record.markers[static_cast<std::size_t>(slots[k])].marker_phenotype, id, where,
+                            coded))
             return 0;
         if (!out.set_phenotype(static_cast<int16_t>(k), std::string_view(coded.text), coded.kind))
             return 8;

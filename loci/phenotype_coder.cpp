@@ -1,9 +1,11 @@
 #include "loci/phenotype_coder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "support/error_reporter.h"
 
@@ -15,6 +17,20 @@ bool counts_as_allele(char c)
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '1' && c <= '9'));
 }
 
+// The allele `c` that is not the locus's, named with its person and locus;
+// the other case of a letter is pointed out when the locus has it.
+int16_t not_an_allele(const locus& l, char c, const std::string& person_id, const std::string& where)
+{
+    const char other = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                                   : static_cast<char>(std::toupper(c));
+    std::string hint;
+    if (other != c && l.find_allele(other) >= 0)
+        hint = std::string("; allele names are case-sensitive, and the locus has ") + other;
+    return reporter.report(report_code::bad_input,
+                           "%sperson %s, locus %s: allele %c is not one of the locus's alleles%s\n", where.c_str(),
+                           person_id.c_str(), l.locus_name.c_str(), c, hint.c_str());
+}
+
 // Where the condensing step left the recoded pair of alleles.
 std::string_view allele_characters(const locus& l, std::string_view phenotype)
 {
@@ -23,7 +39,7 @@ std::string_view allele_characters(const locus& l, std::string_view phenotype)
 }
 
 int16_t code_binary(const locus& l, std::string_view phenotype, const std::string& person_id,
-                    coded_phenotype& result)
+                    const std::string& where, coded_phenotype& result)
 {
     std::string text(static_cast<std::size_t>(std::max<int16_t>(l.binary_factor_count(), 0)), '0');
     for (char c : allele_characters(l, phenotype)) {
@@ -31,8 +47,7 @@ int16_t code_binary(const locus& l, std::string_view phenotype, const std::strin
             continue;
         int16_t a = l.find_allele(c);
         if (a < 0)
-            return reporter.report(report_code::bad_input, "%s: %c is not in list of markers for locus %s\n",
-                                   person_id.c_str(), c, l.locus_name.c_str());
+            return not_an_allele(l, c, person_id, where);
         const std::string& code = l.alleles()[static_cast<std::size_t>(a)].code;
         if (code.empty()) {
             if (static_cast<std::size_t>(a) < text.size())
@@ -49,7 +64,7 @@ int16_t code_binary(const locus& l, std::string_view phenotype, const std::strin
 }
 
 int16_t code_numbered(const locus& l, std::string_view phenotype, const std::string& person_id,
-                      coded_phenotype& result)
+                      const std::string& where, coded_phenotype& result)
 {
     int numbers[2] = {0, 0};
     int found = 0;
@@ -58,10 +73,11 @@ int16_t code_numbered(const locus& l, std::string_view phenotype, const std::str
             continue;
         int16_t a = l.find_allele(c);
         if (a < 0)
-            return reporter.report(report_code::bad_input, "%c is not in list of markers for locus %s\n", c,
-                                   l.locus_name.c_str());
+            return not_an_allele(l, c, person_id, where);
         if (found == 2)
-            return reporter.report(report_code::too_many_alleles, "Too many alleles in %s - %s", person_id.c_str(),
+            return reporter.report(report_code::too_many_alleles,
+                                   "%sperson %s, locus %s: too many alleles in %s; a genotype has two\n",
+                                   where.c_str(), person_id.c_str(), l.locus_name.c_str(),
                                    std::string(phenotype).c_str());
         numbers[found++] = a + 1;
     }
@@ -77,7 +93,7 @@ int16_t code_numbered(const locus& l, std::string_view phenotype, const std::str
 } // namespace
 
 int16_t code_phenotype(const locus& l, std::string_view phenotype, const std::string& person_id,
-                       coded_phenotype& result)
+                       const std::string& where, coded_phenotype& result)
 {
     switch (l.type) {
     case affection:
@@ -87,8 +103,8 @@ int16_t code_phenotype(const locus& l, std::string_view phenotype, const std::st
         result = {phenotype.empty() ? "0.0" : std::string(phenotype), quantitative};
         return 1;
     case binary_factors:
-        return code_binary(l, phenotype, person_id, result);
+        return code_binary(l, phenotype, person_id, where, result);
     default:
-        return code_numbered(l, phenotype, person_id, result);
+        return code_numbered(l, phenotype, person_id, where, result);
     }
 }

@@ -1,5 +1,6 @@
 #include "loci/script_text.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -110,8 +111,10 @@ int16_t write_script_file(std::string& script_name, std::string_view file_path, 
     // the name, so cutting needs no memory.
     script_name.resize(base.size());
     std::FILE* out = script.stream();
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        reporter.report(report_code::file_error, "Could not write file %s\n", script.name_text());
+        reporter.report(report_code::file_error, "Could not write file %s: %s\n", script.name_text(),
+                        system_reason(errno));
         return 0;
     }
     return 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 #include <span>
 #include <typeinfo>
@@ -16,6 +17,7 @@
 #include "support/error_reporter.h"
 #include "support/file_handle.h"
 #include "support/line_reader.h"
+#include "support/reporter_scope.h"
 
 namespace {
 
@@ -74,6 +76,22 @@ bool ped_like(std::string_view line)
 
 } // namespace
 
+namespace {
+
+int64_t change_time_ns(const struct stat& st)
+{
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+uint64_t family_records::checksum_of(uint64_t sum, std::string_view text)
+{
+    for (char c : text)
+        sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return sum;
+}
+
 family_records::family_records() = default;
 
 family_records::~family_records() = default;
@@ -124,6 +142,59 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
     return true;
 }
 
+bool family_records::changed_since_open() const
+{
+    struct stat st {};
+    const int fd = descriptor_ >= 0 ? descriptor_ : fileno(file_.stream());
+    return fstat(fd, &st) != 0 || static_cast<int64_t>(st.st_size) != size_ || change_time_ns(st) != changed_ns_;
+}
+
+bool family_records::report_change(const std::string& when) const
+{
+    return reporter.fail(report_code::file_error,
+                         "%s: the file changed while it was being read (%s); run again when nothing writes "
+                         "to it\n",
+                         name_.c_str(), when.c_str());
+}
+
+// Whether the first `lines` lines of the file read now as the index read
+// them. A rewrite can keep the size and, within the clock's step, the time
+// of change; only the text tells then.
+bool family_records::reads_as_before(int32_t lines) const
+{
+    file_handle again;
+    {
+        reporter_scope quiet({.exit = false, .print = false, .callback = nullptr});
+        if (!again.open(name_, "rb"))
+            return false;
+    }
+    line_reader reader(again.stream());
+    std::span<char> line;
+    uint64_t sum = fnv_offset;
+    for (int32_t n = 0; n < lines && reader.next(line); ++n)
+        sum = checksum_of(sum, std::string_view(line.data(), line.size()));
+    return sum == read_sum_;
+}
+
+// A record that does not fit may be a line cut by a writer of the file:
+// then the change is reported, not the line.
+bool family_records::checked_record(std::string_view line, int32_t line_number, tarvik_key& key)
+{
+    const int32_t errors = reporter.error_count();
+    const int16_t first_code = reporter.first_error_code();
+    bool fits = false;
+    {
+        reporter_scope quiet({.exit = false, .print = false, .callback = nullptr});
+        fits = check_record(line, line_number, key);
+    }
+    if (fits)
+        return true;
+    reporter.restore_errors(errors, first_code);
+    if (!kept_ && (changed_since_open() || !reads_as_before(line_number)))
+        return report_change("while it was indexed");
+    return check_record(line, line_number, key);
+}
+
 bool family_records::open(const std::string& records)
 {
     name_ = records;
@@ -132,6 +203,8 @@ bool family_records::open(const std::string& records)
         return false;
     struct stat st;
     kept_ = fstat(fileno(file.stream()), &st) != 0 || !S_ISREG(st.st_mode);
+    size_ = kept_ ? 0 : static_cast<int64_t>(st.st_size);
+    changed_ns_ = kept_ ? 0 : change_time_ns(st);
     std::unordered_map<std::string, std::size_t> family_of_word;
     try {
         line_reader lines(file.stream());
@@ -141,10 +214,12 @@ bool family_records::open(const std::string& records)
             const int64_t start = offset;
             offset = lines.consumed();
             std::string_view text(line.data(), line.size());
+            if (!kept_)
+                read_sum_ = checksum_of(read_sum_, text);
             if (blank(text))
                 continue;
             tarvik_key key;
-            if (!check_record(text, line_number, key))
+            if (!checked_record(text, line_number, key))
                 return false;
             if (kept_)
                 kept_text_.append(text);
@@ -155,13 +230,17 @@ bool family_records::open(const std::string& records)
                 families_.emplace_back();
                 families_.back().word = slot->first;
             }
-            families_[slot->second].records.push_back(place{at, length, line_number});
+            family& f = families_[slot->second];
+            f.records.push_back(place{at, length, line_number});
+            f.checksum = checksum_of(f.checksum, text);
             ++record_count_;
             have_first_ = true;
         }
         if (lines.failed())
             return reporter.fail(report_code::file_error, "Could not read %s: %s\n", records.c_str(),
                                  std::strerror(lines.error_number()));
+        if (!kept_ && changed_since_open())
+            return report_change("while it was indexed");
     } catch (const std::bad_alloc&) {
         return reporter.fail(report_code::out_of_memory, "Out of memory in family_records::open()");
     }
@@ -207,12 +286,25 @@ bool family_records::read_bytes(int64_t offset, std::size_t length)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            const char* reason = got < 0 ? std::strerror(errno) : "the file became shorter";
-            return reporter.fail(report_code::file_error, "Could not read %s: %s\n", name_.c_str(), reason);
+            if (got == 0)
+                return report_change("it became shorter");
+            return reporter.fail(report_code::file_error, "Could not read %s: %s\n", name_.c_str(),
+                                 std::strerror(errno));
         }
         done += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// True when the file is still the one indexed, judged by its size, its
+// time of change and, when given, the checksum of the text of the family
+// `f` just read; false after the report. Records read from a file rewritten meanwhile match neither
+// version of it.
+bool family_records::unchanged(const family& f, std::optional<uint64_t> checksum) const
+{
+    if (kept_ || (!changed_since_open() && checksum.value_or(f.checksum) == f.checksum))
+        return true;
+    return report_change("at family " + f.word);
 }
 
 // The first record, in file order, whose identifier (case ignored) an
@@ -244,9 +336,15 @@ bool family_records::report_person_named_twice(const tarvik_pedigree& persons,
 std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
 {
     const family& f = families_[index];
+    // Checked before the records are read too, so that a rewritten file is
+    // reported as such and not by what its new text holds.
+    if (!unchanged(f, std::nullopt))
+        return nullptr;
     try {
         auto persons = std::make_unique<tarvik_pedigree>(32, f.word);
+        persons->source = name_;
         const std::vector<place>& places = f.records;
+        uint64_t checksum = fnv_offset;
         for (std::size_t k = 0; k < places.size();) {
             // Records that follow one another in the file are read at once.
             std::size_t end = k + 1;
@@ -265,6 +363,7 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
                     length -= 3;
                 }
                 std::string_view line = as_read(raw, length);
+                checksum = checksum_of(checksum, line);
                 std::unique_ptr<tarvik_person> record;
                 if (spare_.empty()) {
                     record = std::make_unique<tarvik_person>();
@@ -272,11 +371,14 @@ std::unique_ptr<tarvik_pedigree> family_records::load(std::size_t index)
                     record = std::move(spare_.back());
                     spare_.pop_back();
                 }
-                if (record->read(line) == 0 || !persons->add(std::move(record)))
+                if (record->read(line) == 0)
+                    return nullptr;
+                record->record_line = places[k].line;
+                if (!persons->add(std::move(record)))
                     return nullptr;
             }
         }
-        if (!report_person_named_twice(*persons, places))
+        if (!unchanged(f, checksum) || !report_person_named_twice(*persons, places))
             return nullptr;
         return persons;
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,9 @@ public:
 
     // The family's records, in file order, in a new pedigree named by its
     // word. A person named twice in a family is reported with both lines
-    // (code 2); none then, as when the file cannot be read again.
+    // (code 2); none then, as when the file cannot be read again, or has
+    // changed since it was opened (its size, its time of change, or the
+    // text of the family's records), which is reported too (code 2).
     std::unique_ptr<tarvik_pedigree> load(std::size_t family) override;
     // Takes back a family done with: its records serve, as new, the
     // families loaded after it, so that a file of a million persons is not
@@ -69,16 +72,31 @@ private:
         std::string word;
         int32_t number = 0;
         std::vector<place> records;
+        // Of the records' text as the first reading saw it, in file order,
+        // to tell a file rewritten since from the one that was indexed.
+        uint64_t checksum = fnv_offset;
     };
+    static constexpr uint64_t fnv_offset = 14695981039346656037ull;
+    static uint64_t checksum_of(uint64_t sum, std::string_view text);
 
     bool check_record(std::string_view line, int32_t line_number, tarvik_key& key);
+    bool checked_record(std::string_view line, int32_t line_number, tarvik_key& key);
+    bool changed_since_open() const;
+    bool reads_as_before(int32_t lines) const;
+    bool report_change(const std::string& when) const;
     bool read_bytes(int64_t offset, std::size_t length);
+    bool unchanged(const family& f, std::optional<uint64_t> checksum) const;
     bool report_person_named_twice(const tarvik_pedigree& persons, const std::vector<place>& places) const;
     void number_families();
 
     std::string name_;
     file_handle file_;
     int descriptor_ = -1;
+    // The file's size and time of change when it was indexed.
+    int64_t size_ = 0;
+    int64_t changed_ns_ = 0;
+    // Of every line the index read, in order.
+    uint64_t read_sum_ = fnv_offset;
     // Input that cannot be read twice (a pipe) is kept whole instead.
     bool kept_ = false;
     std::string kept_text_;

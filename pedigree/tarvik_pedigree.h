@@ -46,6 +46,9 @@ public:
     // 1 when break_loops took the proband from the records.
     uint8_t proband_given = 0;
     std::string pedigree_name;
+    // The records file the persons were read from, for messages; empty when
+    // not known.
+    std::string source;
     tarvik_person* proband = nullptr;
     // The pedigree's locus table: slot i holds the locus that marker entry
     // i of every person belongs to (filled by load_loci).

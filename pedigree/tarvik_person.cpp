@@ -78,6 +78,7 @@ tarvik_person& tarvik_person::operator=(const tarvik_person& other)
         father_code = other.father_code;
         mother_code = other.mother_code;
         markers = other.markers;
+        record_line = other.record_line;
     } catch (const std::bad_alloc&) {
         reporter.report(report_code::out_of_memory, "Out of memory in tarvik_person::operator=()");
     }

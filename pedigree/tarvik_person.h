@@ -48,6 +48,9 @@ public:
     std::string father_code;
     std::string mother_code;
     std::array<marker_entry, max_markers> markers;
+    // The line of the records file it was read from, for messages; 0 when
+    // not known.
+    int32_t record_line = 0;
 
     tarvik_person() = default;
     tarvik_person(const tarvik_person& other);

@@ -100,6 +100,15 @@ int pedtable_main(int argc, const char* const* argv, table_creation_kind creatio
         report_error(report_code::no_output_file, "No output file");
         return 4;
     }
+    // "" or ".x" would make the hidden table ".DBF".
+    const std::string table = cut_at_first_stop(argv[2]);
+    if (last_component_start(table) == table.size()) {
+        reporter.report(report_code::no_output_file,
+                        "No output file: \"%s\" has no name before its first full stop; name the table, "
+                        "as in fam.DBF\n",
+                        argv[2]);
+        return 4;
+    }
     // A failed conversion first takes back what it wrote, then ends with
     // the code that the reporter would have ended the program with.
     reporter_scope held(reporter_scope::holding_exit());

@@ -1,5 +1,6 @@
 #include "support/error_reporter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,11 @@ int16_t error_reporter::announce(report_severity severity, report_code code, con
     if (exit_flag_ && severity == report_severity::error)
         end_program(code_number(code));
     return 0;
+}
+
+const char* system_reason(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
 }
 
 void error_reporter::end_program(int16_t code)

@@ -110,6 +110,13 @@ public:
         error_count_ = 0;
         first_error_code_ = 0;
     }
+    // Puts a count taken earlier back, for a stretch whose errors only
+    // inform the caller (a quiet look through a file).
+    void restore_errors(int32_t count, int16_t first_code)
+    {
+        error_count_ = count;
+        first_error_code_ = first_code;
+    }
 
     void print_on() { print_flag_ = 1; }
     void print_off() { print_flag_ = 0; }
@@ -138,6 +145,11 @@ private:
 
 // The program-wide reporter.
 extern error_reporter reporter;
+
+// The system's words for `error`, for the reason in a message. A stream's
+// failure can leave no error number behind; 0 then reads as an I/O error,
+// never as "Success".
+const char* system_reason(int error);
 
 // Short form: report a plain text through the global reporter.
 int16_t report_error(report_code code, const char* text);

@@ -335,7 +335,12 @@ std::string publish_set::stage(const std::string& target, bool if_absent)
             return {};
         }
     std::error_code no_temp;
-    const std::string temp = e.target.in_place ? std::filesystem::temp_directory_path(no_temp).string() + "/" : "";
+    std::string temp;
+    if (e.target.in_place) {
+        // A TMPDIR that is no folder must not put the staging at the root.
+        temp = std::filesystem::temp_directory_path(no_temp).string();
+        temp = (no_temp || temp.empty() ? std::string("/tmp") : temp) + "/";
+    }
     const folder* f = folder_of(e.target.in_place ? temp : directory_of(e.target.file), !e.target.in_place);
     if (f == nullptr)
         return {};

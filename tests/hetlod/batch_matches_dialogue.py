@@ -63,8 +63,14 @@ def tests_of(report):
 
 def worked_example(binary, examples, scratch):
     dialogue = dialogue_report(binary, scratch, open(os.path.join(examples, 'hetlod-answers.txt')).read())
-    batch = batch_report(binary, scratch, [os.path.join(examples, 'hetlod-lods.txt')], True)
-    title = '\n Run: ' + os.path.join(examples, 'hetlod-lods.txt') + '\n'
+    # The example's families A, B and C by their numbers, as the dialogue
+    # names them.
+    lines = open(os.path.join(examples, 'hetlod-lods.txt')).read().splitlines()
+    numbered = os.path.join(scratch, 'numbered-lods.txt')
+    with open(numbered, 'w') as f:
+        f.write('\n'.join([lines[0]] + [f'{k} ' + l.split(None, 1)[1] for k, l in enumerate(lines[1:], 1)]) + '\n')
+    batch = batch_report(binary, scratch, [numbered], True)
+    title = '\n Run: ' + numbered + '\n'
     expected = HEADER + title + dialogue[len(HEADER):]
     check('worked example', batch == expected, first_difference(batch, expected))
 
@@ -95,7 +101,8 @@ def write_wide(path, thetas, families):
     with open(path, 'w') as f:
         f.write('family ' + ' '.join(repr(t) for t in thetas) + '\n')
         for k, lods in enumerate(families):
-            f.write(f'f{k + 1} ' + ' '.join(repr(x) for x in lods) + '\n')
+            # Named by their numbers, the families read as the dialogue's.
+            f.write(f'{k + 1} ' + ' '.join(repr(x) for x in lods) + '\n')
 
 
 def write_tidy(path, tests):
@@ -104,7 +111,7 @@ def write_tidy(path, tests):
         for k, (_, _, thetas, families, _) in tests:
             for p, lods in enumerate(families):
                 for t, x in zip(thetas, lods):
-                    f.write(f'test{k}\tT M\tfam{p}\t{p + 1}\t{t!r}\t{x!r}\n')
+                    f.write(f'test{k}\tT M\t{p + 1}\t{p + 1}\t{t!r}\t{x!r}\n')
 
 
 def compare_generated(binary, scratch, seed, count):

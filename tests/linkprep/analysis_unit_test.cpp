@@ -1,4 +1,5 @@
 #include "linkprep/analysis_unit.h"
+#include "linkprep/fastlink_output.h"
 
 #include <gtest/gtest.h>
 
@@ -134,5 +135,5 @@ TEST(explaining_lines, are_the_programs_words_after_its_banner)
     EXPECT_EQ(explaining_lines(log.substr(0, log.find("ALLELE DIAGNOSIS"))),
               "nothing after its banner of constants");
     // A line of control bytes is quoted short and printable.
-    EXPECT_EQ(explaining_lines(std::string(300, '\x01')), std::string(160, '?') + "...");
+    EXPECT_EQ(explaining_lines(std::string(300, '\x01')), std::string(longest_program_words, '?') + "...");
 }

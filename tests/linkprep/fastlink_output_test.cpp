@@ -96,7 +96,24 @@ TEST(read_outfile, names_the_file_and_line_of_what_is_out_of_shape)
          "outfile.dat:18: '1   -20.145707    nan LOD=     0.929688' is not a pedigree, its ln likelihood and its "
          "log10 likelihood"},
         {replaced(mlink_file, "THETAS  0.100", "THETAS  1.5"),
-         "outfile.dat:14: '1.5' is not a recombination fraction"},
+         "outfile.dat:14: '1.5' is not a recombination fraction from 0 to 0.5"},
+        {replaced(mlink_file, "THETAS  0.100", "THETAS  0.900"),
+         "outfile.dat:14: '0.900' is not a recombination fraction from 0 to 0.5"},
+        {replaced(mlink_file, "THETAS  0.100", "THETAS  0x1p-3"),
+         "outfile.dat:14: '0x1p-3' is not a recombination fraction from 0 to 0.5"},
+        {replaced(mlink_file, "-8.749151", "-0x1.1p3"),
+         "outfile.dat:18: '1   -20.145707    -0x1.1p3 LOD=     0.929688' is not a pedigree, its ln likelihood "
+         "and its log10 likelihood"},
+        {mlink_file + mlink_file.substr(mlink_file.find("THETAS  0.100")),
+         "outfile.dat:23: the THETAS of line 14 again"},
+        // mlink prints a lod in fixed notation: 1e308 is 309 digits.
+        {replaced(mlink_file, "LOD=     1.287887", "LOD=     1" + std::string(308, '0') + ".000000"),
+         "outfile.dat:19: pedigree 2 has the lod '1" + std::string(59, '0') +
+             "...', above the largest that the admixture test takes, 10000"},
+        {replaced(mlink_file, " ORDER OF LOCI:", std::string(1000000, 'x') + std::string("\0\x01", 2) + "\n"),
+         "outfile.dat:2: '" + std::string(60, 'x') + "...' before the first THETAS line"},
+        {replaced(mlink_file, " ORDER OF LOCI:", std::string("AB\0\x1b[2J", 7) + "\n"),
+         "outfile.dat:2: 'AB??[2J' before the first THETAS line"},
         {replaced(mlink_file, "THETAS  0.100", "THETAS"), "outfile.dat:14: a THETAS line without values"},
         {replaced(mlink_file, "TOTALS     -94", "        2   -74.4 -32.3 LOD= 1.0\nTOTALS     -94"),
          "outfile.dat:21: pedigree 2 where TOTALS should be"},
@@ -112,6 +129,29 @@ TEST(read_outfile, names_the_file_and_line_of_what_is_out_of_shape)
         EXPECT_FALSE(read_outfile(c.text, "outfile.dat", {1, 2}, true, points, message)) << c.message;
         EXPECT_EQ(message, c.message);
     }
+}
+
+TEST(read_outfile, reads_a_number_of_any_length)
+{
+    // 70 characters, in range: no cut at a fixed length changes it.
+    const std::string lod = "0." + std::string(60, '0') + "12345678";
+    std::vector<likelihood_point> points;
+    std::string message;
+    ASSERT_TRUE(read_outfile(replaced(mlink_file, "0.929688", lod), "outfile.dat", {1, 2}, true, points, message))
+        << message;
+    EXPECT_DOUBLE_EQ(points[1].lods[0], 12345678e-68);
+    // mlink's reference repeated where the grid ends is its own output.
+    ASSERT_TRUE(read_outfile(mlink_file + mlink_file.substr(mlink_file.find("THETAS  0.500"), 300), "outfile.dat",
+                             {1, 2}, true, points, message))
+        << message;
+}
+
+TEST(unknown_errors, quotes_a_long_line_as_a_short_excerpt)
+{
+    const std::string log = "Ped.  1\nERROR: " + std::string(100000, 'y') + "\n";
+    const std::vector<unknown_error> errors = unknown_errors(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "ERROR: " + std::string(193, 'y') + "...");
 }
 
 TEST(unknown_errors, gives_the_pedigree_and_words_of_each_incompatibility)

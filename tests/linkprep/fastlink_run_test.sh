@@ -276,4 +276,78 @@ grep -q 'fam.runs holds files that are not the units of a run; move them, or nam
     fail "message: $(cat "$dir/err")"
 [[ $(ls -A "$dir/fam.runs") == notes.txt && -z $(ls "$dir" | grep '^fam\.[^r]') ]] || fail "files touched: $(ls -A "$dir" "$dir/fam.runs")"
 
+# A program that is there but cannot be run is named as such, not as missing.
+dir=$(folder programs)
+printf '#!/bin/sh\n' >"$dir/bin/mlink"
+chmod -x "$dir/bin/mlink"
+lp -l loci.dat -o q --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 1 ]] || fail "exit $status with mlink not executable, expected 1"
+grep -qx "linkprep: bin/mlink is there but is not a program that can be run; make it one (chmod +x) or name another --program-dir" "$dir/err" ||
+    fail "message for mlink not executable: $(cat "$dir/err")"
+
+# An outfile.dat that is a folder is said to be one, not an empty file.
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) && rm outfile.dat && mkdir outfile.dat
+EOF
+chmod +x "$dir/bin/mlink"
+lp -l loci.dat -o q --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status with outfile.dat a folder, expected 4: $(cat "$dir/err")"
+grep -q "failed: mlink: outfile.dat is a folder, not the program's output file$" "$dir/err" ||
+    fail "message for outfile.dat a folder: $(cat "$dir/err")"
+
+# A malformed line of megabytes, with NUL and control bytes, is quoted as a
+# short printable excerpt, in the message and in the summary.
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) || exit
+{ head -c 3000000 /dev/zero | tr '\\0' 'x'; printf '\\000\\033[2J\\n'; cat outfile.dat; } >bad && mv bad outfile.dat
+EOF
+chmod +x "$dir/bin/mlink"
+lp -l loci.dat -o big --run --program-dir bin families.txt AFF D1S1
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status with a long malformed line, expected 4"
+[[ $(wc -c <"$dir/err") -lt 2000 && $(wc -c <"$dir/big.summary.txt") -lt 2000 ]] ||
+    fail "a long malformed line was quoted whole"
+grep -q "failed: mlink: outfile.dat:1: 'xxxxxxxxxx*\.\.\.' where the LINKAGE heading should be$" "$dir/err" ||
+    fail "message for a long malformed line: $(head -c 300 "$dir/err")"
+! grep -qaP '[\x00-\x08\x0b-\x1f]' "$dir/err" "$dir/big.summary.txt" || fail "control bytes quoted"
+
+# A lod of 1e308 as mlink prints it, 309 digits, is refused at its line,
+# not cut to a number that fits; so is a fraction above 0.5.
+huge=$(printf '1%0308d.000000' 0)
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) || exit
+sed '0,/LOD= *[-0-9.]*/s//LOD= $huge/' outfile.dat >bad && mv bad outfile.dat
+EOF
+lp -l loci.dat -o huge --run --program-dir bin families.txt AFF D1S1
+[[ $? -eq 4 ]] || fail "exit status with a lod of 1e308, expected 4"
+grep -q "failed: mlink: outfile.dat:[0-9]*: pedigree 1 has the lod '1000*\.\.\.', above the largest that the admixture test takes, 10000$" "$dir/err" ||
+    fail "message for a lod of 1e308: $(head -c 300 "$dir/err")"
+cat >"$dir/bin/mlink" <<EOF
+#!/bin/sh
+$(command -v mlink) || exit
+sed 's/^THETAS  *0.100/THETAS  0.900/' outfile.dat >bad && mv bad outfile.dat
+EOF
+lp -l loci.dat -o far --run --program-dir bin families.txt AFF D1S1
+[[ $? -eq 4 ]] || fail "exit status with theta 0.900, expected 4"
+grep -q "failed: mlink: outfile.dat:[0-9]*: '0.900' is not a recombination fraction from 0 to 0.5$" "$dir/err" ||
+    fail "message for theta 0.900: $(head -c 300 "$dir/err")"
+
+# A run with no positive total lod: the summary's maximum and test are
+# hetlod's H1 and H2 on the same lods, 0 at theta 0.5 for no linkage.
+dir=$(folder negative)
+sed 's/AFF 2/AFF X/; s/AFF 1/AFF 2/; s/AFF X/AFF 1/' "$dir/examples.txt" >"$dir/swapped.txt"
+lp -l examples.dat -o neg --run --theta-stop 0.1 swapped.txt AFF D1S1 || fail "run without positive lods: $(cat "$dir/err")"
+grep -qx '  maximum 0.000000 at theta 0.500 (no positive total lod)' "$dir/neg.summary.txt" ||
+    fail "summary maximum: $(grep maximum "$dir/neg.summary.txt")"
+(cd "$dir" && setsid "$hetlod" --tsv neg.tsv neg.lods.tsv </dev/null >/dev/null) || fail "hetlod on neg.lods.tsv"
+from_tsv=$(awk -F'\t' 'NR == 2 { printf "%.6f %.3f %.3f %.2f %.2f", $7, $8, $6, $4, $5 }' "$dir/neg.tsv")
+from_summary=$(awk '/^  maximum/ { m = $2 " " $5 } /admixture test/ { sub(",", "", $8); h = $5 " " $8 " " $10 }
+                    END { print m, h }' "$dir/neg.summary.txt")
+[[ $from_tsv == "$from_summary" ]] || fail "summary and hetlod's table differ: $from_summary against $from_tsv"
+
 echo ok

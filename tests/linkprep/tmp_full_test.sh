@@ -25,4 +25,15 @@ status=$?
 [[ $status == 0 ]] || { echo "FAIL: exit status $status"; exit 1; }
 cmp "$dir/CONDENSE.KEY" "$golden/CONDENSE.KEY" || { echo "FAIL: CONDENSE.KEY is not whole"; exit 1; }
 cmp "$dir/families.KEY" "$golden/CONDENSE.KEY" || { echo "FAIL: families.KEY is not whole"; exit 1; }
+
+# In a full output folder the failed write says why.
+mkdir "$dir/full"
+cd "$dir/full" && unshare -rm sh -c '
+    mount -t tmpfs -o size=12k tmpfs . || exit 77
+    cd "$PWD" && cp ../families.txt ../linkprep-loci.dat . || exit 77
+    exec setsid "$0" -q -l linkprep-loci.dat --thetas 0.05 families.txt AFF D1S1 D1S2 </dev/null 2>../err' ../linkprep
+status=$?
+[[ $status == 2 ]] || { echo "FAIL: exit status $status in a full folder, expected 2: $(cat "$dir/err")"; exit 1; }
+grep -q '^Could not write .*: No space left on device$' "$dir/err" ||
+    { echo "FAIL: no reason for the failed write: $(cat "$dir/err")"; exit 1; }
 echo ok

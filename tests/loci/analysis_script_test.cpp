@@ -187,7 +187,7 @@ TEST_F(AnalysisScript, FailedWriteIsReportedNotClaimedAsSuccess)
     std::string name = "/dev/full";
     EXPECT_EQ(write_dos_script(name, 2, std::vector<std::string>{"A", "B"}, {}, 1.0f, "", false), 0);
     EXPECT_EQ(reporter.last_code(), 2);
-    EXPECT_EQ(captured, "Could not write file /dev/full\n");
+    EXPECT_EQ(captured, "Could not write file /dev/full: No space left on device\n");
 }
 
 struct refused_case {

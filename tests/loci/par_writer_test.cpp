@@ -319,7 +319,7 @@ TEST_F(ParWriter, FailedWriteIsReported)
     std::vector<std::string> names{"AFF", "DXS1"};
     EXPECT_EQ(write_par(t, base, names), 0);
     EXPECT_EQ(reporter.last_code(), 2);
-    EXPECT_EQ(messages(), "Could not write file full.PAR\n");
+    EXPECT_EQ(messages(), "Could not write file full.PAR: No space left on device\n");
 }
 
 // Rows of unequal length would be misread by the analysis programs.

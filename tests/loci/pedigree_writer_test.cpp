@@ -200,7 +200,8 @@ TEST_F(PedigreeWriter, PersonsBeforeABadPhenotypeStayInTheFile)
     auto p = load(bad);
     EXPECT_EQ(write(*p, {"D1S1"}, false), 0);
     EXPECT_EQ(reporter.last_code(), 2);
-    EXPECT_EQ(messages(), "4 is not in list of markers for locus D1S1\n");
+    // Without a records file and line, the message starts at the person.
+    EXPECT_EQ(messages(), "person 12, locus D1S1: allele 4 is not one of the locus's alleles\n");
     EXPECT_EQ(read_file("out.ped"), " 1    1   0   0  1  1 2   <<- 11\r\n");
 
     bad[1].phenotypes[3] = "1";
@@ -209,7 +210,7 @@ TEST_F(PedigreeWriter, PersonsBeforeABadPhenotypeStayInTheFile)
     p = load(bad);
     EXPECT_EQ(write(*p, {"D1S1"}, false), 0);
     EXPECT_EQ(reporter.last_code(), 3);
-    EXPECT_EQ(messages(), "Too many alleles in 13 - 123");
+    EXPECT_EQ(messages(), "person 13, locus D1S1: too many alleles in 123; a genotype has two\n");
 
     bad[2].phenotypes[3] = "";
     bad[2].phenotypes[2] = "AX";
@@ -217,7 +218,7 @@ TEST_F(PedigreeWriter, PersonsBeforeABadPhenotypeStayInTheFile)
     messages().clear();
     p = load(bad);
     EXPECT_EQ(write(*p, {"ABO"}, false), 0);
-    EXPECT_EQ(messages(), "13: X is not in list of markers for locus ABO\n");
+    EXPECT_EQ(messages(), "person 13, locus ABO: allele X is not one of the locus's alleles\n");
 }
 
 TEST_F(PedigreeWriter, MoreLociThanAPersonLineHoldsAreRefused)

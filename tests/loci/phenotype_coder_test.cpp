@@ -75,7 +75,7 @@ TEST_F(PhenotypeCoder, EveryKindOfLocus)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phenotype);
         coded_phenotype result;
-        ASSERT_EQ(code_phenotype(*c.l, c.phenotype, "001001", result), 1) << messages();
+        ASSERT_EQ(code_phenotype(*c.l, c.phenotype, "001001", "", result), 1) << messages();
         EXPECT_EQ(result.text, c.text);
         EXPECT_EQ(result.kind, c.kind);
     }
@@ -86,22 +86,32 @@ TEST_F(PhenotypeCoder, CharactersWithoutAnAlleleAndTooManyAllelesAreReported)
 {
     locus numbered = make_locus(numbered_alleles, {"1", "2", "3"});
     locus abo = make_locus(binary_factors, {"A", "B", "O"}, {"10", "01", "00"});
+    locus lettered = make_locus(numbered_alleles, {"a", "B"});
     struct {
         const locus* l;
         const char* phenotype;
         const char* message;
         int16_t code;
     } cases[] = {
-        {&numbered, "14", "4 is not in list of markers for locus LOC\n", 2},
-        {&numbered, "123", "Too many alleles in 11 - 123", 3},
-        {&abo, "AC", "11: C is not in list of markers for locus LOC\n", 2},
+        {&numbered, "14", "fam.txt:7: person FAM11, locus LOC: allele 4 is not one of the locus's alleles\n", 2},
+        {&numbered, "123", "fam.txt:7: person FAM11, locus LOC: too many alleles in 123; a genotype has two\n", 3},
+        {&abo, "AC", "fam.txt:7: person FAM11, locus LOC: allele C is not one of the locus's alleles\n", 2},
+        // Case matters, as in locus names, and the message says so.
+        {&lettered, "Ab",
+         "fam.txt:7: person FAM11, locus LOC: allele A is not one of the locus's alleles; allele names are "
+         "case-sensitive, and the locus has a\n",
+         2},
+        {&abo, "aB",
+         "fam.txt:7: person FAM11, locus LOC: allele a is not one of the locus's alleles; allele names are "
+         "case-sensitive, and the locus has A\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phenotype);
         reporter.clear_last_code();
         messages().clear();
         coded_phenotype result;
-        EXPECT_EQ(code_phenotype(*c.l, c.phenotype, "11", result), 0);
+        EXPECT_EQ(code_phenotype(*c.l, c.phenotype, "FAM11", "fam.txt:7: ", result), 0);
         EXPECT_EQ(reporter.last_code(), c.code);
         EXPECT_EQ(messages(), c.message);
     }
@@ -113,7 +123,7 @@ TEST_F(PhenotypeCoder, LongerCodeIsMergedOnlyIntoTheFactorText)
 {
     locus uneven = make_locus(binary_factors, {"A", "B"}, {"1", "011"});
     coded_phenotype result;
-    ASSERT_EQ(code_phenotype(uneven, "AB", "11", result), 1);
+    ASSERT_EQ(code_phenotype(uneven, "AB", "11", "", result), 1);
     EXPECT_EQ(result.text, "1");
 }
 

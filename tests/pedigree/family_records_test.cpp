@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -61,6 +62,41 @@ TEST_F(FamilyRecords, RecordsGivenBackReadAsNewOnes)
             ASSERT_EQ(persons->do_pointers(), 1) << messages();
             used.give_back(std::move(persons));
         }
+    }
+}
+
+// A file rewritten in place after it was indexed gives records that match
+// neither version: the family is refused, whether the size, the time of
+// change, or (with both kept) only the text tells of the change.
+TEST_F(FamilyRecords, AFileRewrittenSinceItWasIndexedIsRefused)
+{
+    const std::string before = "1       A\n2       B\n";
+    struct rewrite {
+        const char* what;
+        std::string text;
+        bool keep_time;
+    };
+    const rewrite cases[] = {
+        {"longer", "1       A\n2       B\n3       C\n", false},
+        {"same size, new time", "1       X\n2       Y\n", false},
+        {"same size and time", "1       X\n2       Y\n", true},
+    };
+    for (const rewrite& c : cases) {
+        const std::string file = write_file("records.txt", before);
+        family_records records;
+        ASSERT_TRUE(records.open(file)) << messages();
+        ASSERT_TRUE(records.load(0)) << messages();
+        const std::filesystem::file_time_type time = std::filesystem::last_write_time(file);
+        // In place: the same file, truncated and written again.
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        if (c.keep_time)
+            std::filesystem::last_write_time(file, time);
+        messages().clear();
+        EXPECT_EQ(records.load(1), nullptr) << c.what;
+        EXPECT_EQ(messages(), file +
+                                  ": the file changed while it was being read (at family 2); run again when "
+                                  "nothing writes to it\n")
+            << c.what;
     }
 }
 

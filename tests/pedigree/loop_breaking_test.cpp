@@ -1,4 +1,5 @@
 #include "pedigree/tarvik_pedigree.h"
+#include "pedigree/unbroken_loops.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,31 @@ TEST_F(LoopBreaking, ManyBreakersBreakAndRejoinAsBefore)
         EXPECT_EQ(reporter.last_code(), renumber ? 3 : 0);
     }
     EXPECT_EQ(got, expected.str());
+}
+
+// A loop is found in the linked pedigree until its breaker's copy cuts it;
+// half-siblings, several marriages and a pedigree after breaking hold none.
+TEST_F(LoopBreaking, AnUnbrokenLoopIsFoundWithItsPersons)
+{
+    auto p = load_fixture("loop.txt");
+    ASSERT_EQ(p->do_pointers(), 1);
+    EXPECT_EQ(unbroken_loop(*p), (std::vector<std::string>{"9C", "9A", "9B", "9D"}));
+    EXPECT_FALSE(check_loops_broken(*p, "9"));
+    EXPECT_EQ(
+        messages(),
+        "Family 9 has a loop that no loop breaker cuts, through 9C, 9A, 9B, 9D. Mark one person of the loop "
+        "whose parents and children are on it as its breaker: 2 in column 13 of that person's record (3 to 8 "
+        "for each further loop)\n");
+
+    reporter.clear_last_code();
+    auto broken = load_fixture("loop.txt");
+    ASSERT_EQ(broken->break_loops(), 1);
+    ASSERT_EQ(broken->do_pointers(), 1);
+    EXPECT_TRUE(unbroken_loop(*broken).empty());
+
+    auto half = load_fixture("half_siblings.txt");
+    ASSERT_EQ(half->do_pointers(), 1);
+    EXPECT_TRUE(unbroken_loop(*half).empty());
 }
 
 } // namespace
