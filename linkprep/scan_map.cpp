@@ -1,0 +1,81 @@
+#include "linkprep/scan_map.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct map_line {
+    std::string chromosome;
+    std::string name;
+    double cm = 0.0;
+    long line = 0;
+};
+
+bool number(const std::string& word, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(word.c_str(), &end);
+    return !word.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+} // namespace
+
+bool read_scan_map(std::string_view text, const std::string& file_name, std::span<const std::string> markers,
+                   std::vector<scan_chromosome>& map, std::string& message)
+{
+    std::map<std::string, map_line> found;
+    std::vector<std::string> chromosomes;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    long number_of_line = 0;
+    while (std::getline(lines, line)) {
+        ++number_of_line;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        const std::string where = file_name + ":" + std::to_string(number_of_line) + ": ";
+        double cm = 0.0, bp = 0.0;
+        if (w.size() != 4 || !number(w[2], cm) || !number(w[3], bp) || cm < 0.0) {
+            message = where +
+                      "expected a chromosome, a marker name, its position in cM (0 or more) and its "
+                      "base-pair position";
+            return false;
+        }
+        if (std::find(markers.begin(), markers.end(), w[1]) == markers.end())
+            continue;
+        if (found.count(w[1]) != 0) {
+            message = where + "marker " + w[1] + " is listed a second time (first on line " +
+                      std::to_string(found[w[1]].line) + ")";
+            return false;
+        }
+        found[w[1]] = {w[0], w[1], cm, number_of_line};
+        if (std::find(chromosomes.begin(), chromosomes.end(), w[0]) == chromosomes.end())
+            chromosomes.push_back(w[0]);
+    }
+    for (const std::string& m : markers) {
+        if (found.count(m) == 0) {
+            message = file_name + ": marker " + m + " is not in the map";
+            return false;
+        }
+    }
+    map.clear();
+    for (const std::string& c : chromosomes) {
+        scan_chromosome chromosome{c, {}};
+        for (const std::string& m : markers)
+            if (found[m].chromosome == c)
+                chromosome.markers.push_back({m, found[m].cm});
+        std::stable_sort(chromosome.markers.begin(), chromosome.markers.end(),
+                         [](const scan_marker& a, const scan_marker& b) { return a.cm < b.cm; });
+        map.push_back(std::move(chromosome));
+    }
+    return true;
+}
