@@ -22,6 +22,7 @@
 #include "linkprep/fastlink_output.h"
 #include "linkprep/linkage_files.h"
 #include "linkprep/lod_table.h"
+#include "linkprep/multipoint_run.h"
 #include "linkprep/options.h"
 #include "linkprep/program_runs.h"
 #include "linkprep/run_inputs.h"
@@ -292,7 +293,8 @@ std::string seconds_text(double seconds)
 
 bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs)
 {
-    const char* analysis = o.run_kind == analysis_kind::linkmap ? "linkmap" : "mlink";
+    const bool linkmap = o.run_kind == analysis_kind::linkmap || o.run_kind == analysis_kind::multipoint;
+    const char* analysis = linkmap ? "linkmap" : "mlink";
     for (const char* name : {"unknown", analysis}) {
         std::string path = locate(name, o.program_dir);
         if (path.empty()) {
@@ -315,6 +317,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
                  const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
                  std::string& summary)
 {
+    if (o.run_kind == analysis_kind::multipoint)
+        return run_multipoint(o, programs, table, families, pedigree_file, base, written, summary);
     work_area area;
     if (area.path().empty())
         return reporter.fail_with_code(report_code::file_error,

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "linkprep/map_function.h"
+
 enum class script_form { dos, lsp, setup };
 
 // The runs of --run: one MLINK run over all loci, one per marker against
-// the first locus, or LINKMAP's runs along the map.
-enum class analysis_kind { all_loci, two_point, linkmap };
+// the first locus, LINKMAP's runs along the map, or a multipoint scan of
+// LINKMAP windows along a map of the markers.
+enum class analysis_kind { all_loci, two_point, linkmap, multipoint };
 
 struct linkprep_options {
     std::string records;
@@ -37,6 +40,15 @@ struct linkprep_options {
     analysis_kind run_kind = analysis_kind::all_loci;
     // Runs at once; 0 means one per processor.
     int jobs = 0;
+    // With --multipoint: markers per window, the step of the trait's
+    // positions in cM, the map function, and the map file.
+    int window = 3;
+    double step = 2.0;
+    map_function mapping = map_function::haldane;
+    std::string map;
+    // The map as an absolute path, set by the run: the analysis runs in a
+    // work folder.
+    std::string map_path;
     // With --run: the file of the plot pages, .svg, .png or .pdf.
     std::string plot;
     // No summary on standard output.

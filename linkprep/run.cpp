@@ -100,6 +100,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     std::error_code unresolved;
     const std::string plot_path =
         o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
+    if (!o.map.empty())
+        o.map_path = std::filesystem::absolute(o.map, unresolved).string();
     if (o.run)
         analysis = [&](std::vector<std::string>& leaves) {
             const std::string base = o.output.substr(last_component_start(o.output));

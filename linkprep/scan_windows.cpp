@@ -134,18 +134,17 @@ scan_plan plan_scan(const std::vector<scan_chromosome>& map, std::size_t size, d
 }
 
 std::vector<std::size_t> replan_smaller(const std::vector<scan_chromosome>& map, scan_plan& plan,
-                                        std::span<const std::size_t> failed, std::size_t size)
+                                        std::span<const std::size_t> failed)
 {
-    auto is_failed = [&](int w) {
+    auto failed_window = [&](int w) {
         return w >= 0 && std::find(failed.begin(), failed.end(), static_cast<std::size_t>(w)) != failed.end();
     };
     std::vector<std::size_t> added;
     for (scan_position& p : plan.positions) {
-        if (!is_failed(p.window))
+        if (!failed_window(p.window))
             continue;
+        const std::size_t size = plan.windows[static_cast<std::size_t>(p.window)].count - 1;
         p.window = -1;
-        if (size == 0)
-            continue;
         const std::vector<scan_window> choices = windows_along(map[p.chromosome], p.chromosome, size);
         std::vector<std::size_t> all(choices.size());
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -154,17 +153,17 @@ std::vector<std::size_t> replan_smaller(const std::vector<scan_chromosome>& map,
         if (pick < 0)
             continue;
         const scan_window& w = choices[static_cast<std::size_t>(pick)];
+        // A window that failed is not tried again as it was.
+        bool failed_before = false;
+        for (std::size_t f : failed)
+            failed_before = failed_before || plan.windows[f] == w;
+        if (failed_before)
+            continue;
         std::size_t at = plan.windows.size();
         for (std::size_t i : added)
             if (plan.windows[i] == w)
                 at = i;
         if (at == plan.windows.size()) {
-            // A window that failed is not tried again as it was.
-            bool failed_before = false;
-            for (std::size_t f : failed)
-                failed_before = failed_before || plan.windows[f] == w;
-            if (failed_before)
-                continue;
             plan.windows.push_back(w);
             added.push_back(at);
         }

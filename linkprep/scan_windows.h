@@ -62,12 +62,13 @@ int most_even_window(const std::vector<scan_chromosome>& map, const std::vector<
 // The scan of windows of `size` markers with positions `step` cM apart.
 scan_plan plan_scan(const std::vector<scan_chromosome>& map, std::size_t size, double step);
 
-// The positions of the windows `failed` get windows of `size` markers,
-// added to the plan as needed (an equal window already planned is used
-// again only when it is not among the failed). With `size` 0 they are left
-// unscored. Gives the indices of the windows added.
+// The positions of the windows `failed` get windows of one marker fewer,
+// added to the plan (one window for the positions of several); a window of
+// one marker has no smaller one, and its positions are left unscored, as
+// are those whose smaller window is one that failed. Gives the indices of
+// the windows added.
 std::vector<std::size_t> replan_smaller(const std::vector<scan_chromosome>& map, scan_plan& plan,
-                                        std::span<const std::size_t> failed, std::size_t size);
+                                        std::span<const std::size_t> failed);
 
 // The window's marker names, separated by blanks.
 std::string window_loci(const std::vector<scan_chromosome>& map, const scan_window& window);

@@ -90,7 +90,7 @@ TEST(replan_smaller, gives_the_positions_of_a_failed_window_smaller_windows)
     scan_plan plan = plan_scan(map, 3, 5.0);
     const std::vector<int> before = firsts(plan);
     const std::size_t failed[] = {1};
-    const std::vector<std::size_t> added = replan_smaller(map, plan, failed, 2);
+    const std::vector<std::size_t> added = replan_smaller(map, plan, failed);
     // 20 and 25 were window 1's (10..30): now 10..20 (a tie goes to the
     // first) and 20..30.
     ASSERT_EQ(added.size(), 2u);
@@ -101,9 +101,14 @@ TEST(replan_smaller, gives_the_positions_of_a_failed_window_smaller_windows)
     for (std::size_t p : {0u, 1u, 2u, 3u, 6u, 7u, 8u})
         EXPECT_EQ(firsts(plan)[p], before[p]) << p;
 
-    // With no smaller window left the positions stay unscored.
+    // Down to one marker, then no smaller window is left.
     const std::size_t again[] = {added[1]};
-    EXPECT_TRUE(replan_smaller(map, plan, again, 0).empty());
+    const std::vector<std::size_t> ones = replan_smaller(map, plan, again);
+    ASSERT_EQ(ones.size(), 1u);
+    EXPECT_EQ(plan.windows[ones[0]], (scan_window{0, 2, 1}));
+    EXPECT_EQ(plan.positions[5].window, static_cast<int>(ones[0]));
+    const std::size_t last[] = {ones[0]};
+    EXPECT_TRUE(replan_smaller(map, plan, last).empty());
     EXPECT_EQ(plan.positions[5].window, -1);
     EXPECT_EQ(plan.positions[4].window, static_cast<int>(added[0]));
 }
