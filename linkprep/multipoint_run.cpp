@@ -47,13 +47,19 @@ struct window_run {
 const char* const out_of_memory_words[] = {"Problem with malloc", "not enough space", "use the slower version",
                                            "Memory allocation failure", "out of memory"};
 
-bool ran_out_of_memory(const std::string& folder, const char* log, const std::string& message)
+// Whether the program ran out of memory; then `said` is its line that says so.
+bool ran_out_of_memory(const std::string& folder, const char* log, const std::string& message, std::string& said)
 {
     std::string text;
     read_text(folder + "/" + log, text);
-    for (const char* words : out_of_memory_words)
-        if (text.find(words) != std::string::npos || message.find(words) != std::string::npos)
-            return true;
+    for (const char* words : out_of_memory_words) {
+        const std::size_t at = text.find(words);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        said = text.substr(start, text.find_first_of("\r\n", at) - start);
+        return true;
+    }
     return message.starts_with("ended by signal 9:") || message.starts_with("ended by signal 11:");
 }
 
@@ -81,8 +87,11 @@ public:
 private:
     bool fail(const std::string& program, const std::string& message, const char* log)
     {
+        std::string said;
+        w_.too_big = log != nullptr && ran_out_of_memory(w_.folder, log, message, said);
         w_.failure = program + ": " + message;
-        w_.too_big = log != nullptr && ran_out_of_memory(w_.folder, log, message);
+        if (!said.empty() && message.find(said) == std::string::npos)
+            w_.failure += " (" + said + ")";
         return false;
     }
 
@@ -227,6 +236,8 @@ void execute_windows(const linkprep_options& o, const fastlink_programs& program
             window_execution(s.runs[i], programs, pedigrees, o, pars[i - from]).run(s.plan.positions);
             std::lock_guard<std::mutex> guard(lock);
             const window_run& r = s.runs[i];
+            if (r.ok && total == 1)
+                continue;
             std::fprintf(stderr, "window %zu (%s): %s\n", i + 1, window_loci(s.map, s.plan.windows[i]).c_str(),
                          r.ok ? ("done in " + seconds_text(r.seconds) + " s").c_str() : r.failure.c_str());
         }
@@ -291,6 +302,13 @@ std::string summary_of(const linkprep_options& o, const scan_state& s, const pos
         std::snprintf(line, sizeof line, "  maximum HLOD %.3f at alpha %.2f on ", hlod_max.hlod, hlod_max.alpha);
         text += line + where(best_hlod) + "\n";
     }
+    std::size_t retried = 0;
+    for (const window_run& r : s.runs)
+        retried += !r.ok && r.too_big ? 1 : 0;
+    if (retried > 0)
+        text += "  " + std::to_string(retried) + (retried == 1 ? " window was" : " windows were") +
+                " too large for fastlink and " + (retried == 1 ? "was" : "were") +
+                " tried again one marker smaller\n";
     text += "\n  window  positions  result  loci\n";
     for (std::size_t w = 0; w < s.runs.size(); ++w) {
         const window_run& r = s.runs[w];

@@ -5,6 +5,7 @@ one marker in a share of the families and is unlinked in the others.
 
 simulate_scan.py FOLDER [--families N] [--markers M] [--spacing CM]
                  [--trait-at K] [--linked SHARE] [--alleles A] [--seed S]
+                 [--untyped K]
 writes FOLDER/scan.txt (fixed-column records), FOLDER/scan.dat (the locus
 library) and FOLDER/scan.map (PLINK .map layout), and prints the names of
 the loci in analysis order: AFF, then the markers."""
@@ -34,6 +35,7 @@ def main():
     a.add_argument("--alleles", type=int, default=6)
     a.add_argument("--children", type=int, default=5)
     a.add_argument("--seed", type=int, default=1)
+    a.add_argument("--untyped", type=int, default=0, help="a marker (from 1) that nobody is typed at")
     o = a.parse_args()
     rng = random.Random(o.seed)
     names = [f"M{m + 1:02d}" for m in range(o.markers)]
@@ -72,7 +74,8 @@ def main():
         def entries(two, carries):
             out = [("AFF", affection(carries))]
             for m, name in enumerate(names):
-                out.append((name, CODES[two[0][m]] + CODES[two[1][m]]))
+                typed = m + 1 != o.untyped
+                out.append((name, CODES[two[0][m]] + CODES[two[1][m]] if typed else ""))
             return out
 
         persons.append(record(family, "1", "M", "", "", entries(haplotypes[0], status[0])))
