@@ -1,18 +1,20 @@
 #pragma once
 // linkprep --run --multipoint: the trait moved along the map of the
-// markers in LINKMAP windows of adjacent markers. Each window is one work
-// folder: unknown once, then linkmap once per position that the window
-// scores and once with the trait off the map, which the location scores
-// are measured against. A window that fastlink cannot take (it runs out of
-// memory) is tried again one marker smaller, down to one marker.
+// markers in LINKMAP windows of adjacent markers. Every point of a window
+// (each position it scores, and the trait off the map, which location
+// scores are measured against) is one LINKMAP run of the window's loci,
+// and each run is cut into the plan's batches of whole families, one unit
+// each in BASE.runs, so that batching and --resume hold as for any run. A
+// window that fastlink cannot take (it runs out of memory) is tried again
+// one marker smaller, down to one marker.
 
 #include <string>
 #include <vector>
 
 #include "linkprep/analysis_run.h"
 
-// Runs the scan in the current directory as run_analysis does, and writes
-// BASE.scan.tsv, BASE.lods.tsv and BASE.summary.txt there.
+// Runs the scan as run_analysis does, and writes BASE.scan.tsv,
+// BASE.lods.tsv and BASE.summary.txt in the working directory.
 int run_multipoint(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
-                   const std::vector<run_family>& families, const std::string& pedigree_file,
-                   const std::string& base, std::vector<std::string>& written, std::string& summary);
+                   const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+                   std::vector<std::string>& written, std::string& summary);

@@ -6,7 +6,7 @@
 #include "hetlod/run_lods.h"
 #include "linkprep/lod_table.h"
 
-const char scan_table_header[] = "chromosome\tposition\tlod\thlod\talpha\twindow\n";
+const char multipoint_scan_header[] = "chromosome\tposition\tlod\thlod\talpha\twindow\n";
 const char multipoint_lod_table_header[] = "run\tloci\tfamily\tpedigree\tchromosome\tposition\tlod\n";
 
 position_score score_of(const std::vector<double>& family_lods)
@@ -35,10 +35,10 @@ std::string cm_text(double cm)
     return text;
 }
 
-std::string scan_table_text(const std::vector<scan_chromosome>& map, const scan_plan& plan,
-                            const position_lods& lods)
+std::string multipoint_scan_text(const std::vector<scan_chromosome>& map, const scan_plan& plan,
+                                 const position_lods& lods)
 {
-    std::string text = scan_table_header;
+    std::string text = multipoint_scan_header;
     for (std::size_t p = 0; p < plan.positions.size(); ++p) {
         const scan_position& at = plan.positions[p];
         text += map[at.chromosome].name + "\t" + cm_text(at.cm) + "\t";

@@ -23,15 +23,15 @@ struct position_score {
 
 position_score score_of(const std::vector<double>& family_lods);
 
-extern const char scan_table_header[];
+extern const char multipoint_scan_header[];
 extern const char multipoint_lod_table_header[];
 
 // A map position as the tables write it.
 std::string cm_text(double cm);
 
 // BASE.scan.tsv: one row per position, NA where no window scored it.
-std::string scan_table_text(const std::vector<scan_chromosome>& map, const scan_plan& plan,
-                            const position_lods& lods);
+std::string multipoint_scan_text(const std::vector<scan_chromosome>& map, const scan_plan& plan,
+                                 const position_lods& lods);
 
 // BASE.lods.tsv of a scan: one row per family per scored position, run by
 // run (a run is a window, numbered from 1 in the plan's order).

@@ -61,6 +61,13 @@ tail -n "$(wc -l <"$dir/mp.summary.txt")" "$dir/out" | cmp -s - "$dir/mp.summary
 cp "$dir/mp.scan.tsv" "$dir/many-jobs.tsv"
 lp -q -l scan.dat -o mp --run --multipoint --jobs 1 --map scan.map scan.txt $loci || fail "--jobs 1"
 cmp -s "$dir/mp.scan.tsv" "$dir/many-jobs.tsv" || fail "the scan depends on --jobs"
+# Batches of at most 7 families give the scan of all at once.
+cp "$dir/mp.lods.tsv" "$dir/one-batch.lods.tsv"
+lp -q -l scan.dat -o mp --run --multipoint --max-pedigrees 7 --map scan.map scan.txt $loci || fail "--max-pedigrees 7"
+cmp -s "$dir/mp.scan.tsv" "$dir/many-jobs.tsv" && cmp -s "$dir/mp.lods.tsv" "$dir/one-batch.lods.tsv" ||
+    fail "the scan depends on the batches"
+grep -q '^  56 positions on 1 chromosome, 10 LINKMAP windows in 594 units$' "$dir/mp.summary.txt" ||
+    fail "not 9 batches of the 66 points: $(head -3 "$dir/mp.summary.txt")"
 
 # --- A window of three markers run by hand: LINKMAP's own steps from M04
 # across to M05 (their last point is the trait on M05, 40 cM), one point
@@ -129,7 +136,7 @@ lp -l scan.dat -o big --run --multipoint=4 --program-dir bin --map scan.map scan
     fail "windows retried smaller: exit $?: $(cat "$dir/err")"
 grep -qx '  2 windows were too large for fastlink and were tried again one marker smaller' "$dir/big.summary.txt" ||
     fail "the summary does not say that windows were retried: $(cat "$dir/big.summary.txt")"
-grep -A2 -P '^ +1 +11  failed  M01 M02 M03 M04$' "$dir/big.summary.txt" | grep -q 'Problem with malloc' ||
+grep -A2 -P '^ +1 +11  failed  M01 M02 M03 M04$' "$dir/big.summary.txt" | grep -q 'maximum number of haplotypes needed is 1250' ||
     fail "the summary does not name the window that ran out of memory: $(cat "$dir/big.summary.txt")"
 [[ $(awk -F'\t' 'NR > 1 && ($3 == "NA" || split($6, m, " ") != 3)' "$dir/big.scan.tsv" | wc -l) -eq 0 ]] ||
     fail "positions not scored in windows of three: $(cat "$dir/big.scan.tsv")"

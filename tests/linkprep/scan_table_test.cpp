@@ -23,14 +23,14 @@ TEST(score_of, the_total_lod_and_hetlods_hlod_with_alpha)
     EXPECT_DOUBLE_EQ(s.alpha, 0.0);
 }
 
-TEST(scan_table_text, one_row_per_position_and_NA_where_none_scored)
+TEST(multipoint_scan_text, one_row_per_position_and_NA_where_none_scored)
 {
     const std::vector<scan_chromosome> map{{"2", {{"A", 0}, {"B", 4}}}};
     scan_plan plan = plan_scan(map, 2, 2.0);
     ASSERT_EQ(plan.positions.size(), 3u);
     plan.positions[1].window = -1;
     const position_lods lods{{1.0, 0.5}, {}, {0.25, 0.25}};
-    EXPECT_EQ(scan_table_text(map, plan, lods),
+    EXPECT_EQ(multipoint_scan_text(map, plan, lods),
               "chromosome\tposition\tlod\thlod\talpha\twindow\n"
               "2\t0.000\t1.500000\t1.500000\t1.00\tA B\n"
               "2\t2.000\tNA\tNA\tNA\tNA\n"
