@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -240,6 +241,13 @@ const script_name_entry script_words[] = {{"dos", script_form::dos},
                                           {"lsp", script_form::lsp},
                                           {"setup", script_form::setup}};
 
+const char* scan_option(analysis_kind kind)
+{
+    return kind == analysis_kind::two_point ? "--two-point"
+           : kind == analysis_kind::linkmap ? "--linkmap"
+                                            : "--multipoint";
+}
+
 parse_result bad(std::string message)
 {
     parse_result r;
@@ -390,8 +398,11 @@ parse_result parse_options(int argc, char** argv)
             const analysis_kind kind = c == two_point      ? analysis_kind::two_point
                                        : c == linkmap_runs ? analysis_kind::linkmap
                                                            : analysis_kind::multipoint;
-            if (o.run_kind != analysis_kind::all_loci && o.run_kind != kind)
-                return bad("--two-point, --linkmap and --multipoint exclude each other");
+            if (o.run_kind != analysis_kind::all_loci && o.run_kind != kind) {
+                const analysis_kind first = std::min(o.run_kind, kind), second = std::max(o.run_kind, kind);
+                return bad(std::string(scan_option(first)) + " and " + scan_option(second) +
+                           " exclude each other");
+            }
             o.run_kind = kind;
             if (c == multipoint && optarg != nullptr) {
                 const std::optional<long> n = whole_number(optarg, 2, 4);

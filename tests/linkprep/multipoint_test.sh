@@ -123,6 +123,16 @@ for theta in 0.00000 "$(h 10)"; do
     agree "$dir/two-point" "$dir/multipoint" 0.0000015 || fail "at $position cM the window of two differs from MLINK at $theta"
 done
 
+# A marker that the map does not hold: named, exit 2, nothing written.
+grep -v '^1 M07 ' "$dir/scan.map" >"$dir/short.map"
+before=$(ls -A "$dir")
+lp -l scan.dat -o short --run --multipoint=2 --map short.map scan.txt AFF M06 M07
+status=$?
+[[ $status -eq 2 ]] || fail "exit $status for a marker not in the map, expected 2"
+grep -qx 'linkprep: short.map: marker M07 is not in the map' "$dir/err" || fail "message: $(cat "$dir/err")"
+[[ $(ls -A "$dir" | grep -v '^out$\|^err$') == "$(grep -v '^out$\|^err$' <<<"$before")" ]] ||
+    fail "files written for a map without M07: $(ls -A "$dir")"
+
 # --- Windows too large for fastlink: with linkmap held to 100 MB, the
 # windows of four markers with 20 alleles each run out of memory and their
 # positions go to windows of three; held to a few MB nothing runs, and
