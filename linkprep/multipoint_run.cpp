@@ -210,7 +210,9 @@ bool execute_window_units(const linkprep_options& o, scan_state& s, const std::v
                           const std::vector<unit_ref>& refs)
 {
     const bool progress = s.plan.windows.size() > 1;
-    auto finished = [&](std::size_t i, const unit_outcome& outcome, bool) {
+    std::size_t kept = 0;
+    auto finished = [&](std::size_t i, const unit_outcome& outcome, bool executed) {
+        kept += executed ? 0 : 1;
         take_outcome(s, refs[i], outcome);
         const std::size_t w = refs[i].window;
         window_state& state = s.windows[w];
@@ -225,7 +227,11 @@ bool execute_window_units(const linkprep_options& o, scan_state& s, const std::v
     };
     const unsigned jobs =
         o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    return execute_locally(folders, jobs, finished);
+    const bool usable = execute_locally(folders, jobs, finished);
+    if (o.resume)
+        std::fprintf(stderr, "linkprep: %zu of %zu units kept from the earlier run, %zu run now\n", kept,
+                     folders.size(), folders.size() - kept);
+    return usable;
 }
 
 // The store for this scan: kept for --resume when it holds the same first

@@ -69,6 +69,21 @@ cmp -s "$dir/mp.scan.tsv" "$dir/many-jobs.tsv" && cmp -s "$dir/mp.lods.tsv" "$di
 grep -q '^  56 positions on 1 chromosome, 10 LINKMAP windows in 594 units$' "$dir/mp.summary.txt" ||
     fail "not 9 batches of the 66 points: $(head -3 "$dir/mp.summary.txt")"
 
+# A window that fails keeps BASE.runs; --resume runs only its units again.
+mkdir "$dir/bin"
+ln -s "$(command -v unknown)" "$dir/bin/unknown"
+printf '#!/bin/sh\ngrep -q M12 datafile.dat && exit 3\nexec %s\n' "$(command -v linkmap)" >"$dir/bin/linkmap"
+chmod +x "$dir/bin/linkmap"
+lp -q -l scan.dat -o mp --run --multipoint --program-dir bin --map scan.map scan.txt $loci
+status=$?
+[[ $status -eq 4 && -d $dir/mp.runs ]] || fail "exit $status with window 10 failing, expected 4 and mp.runs kept"
+grep -q '^  8 positions not scored: 1:96.000 .* 1:110.000$' "$dir/mp.summary.txt" || fail "positions of window 10"
+printf '#!/bin/sh\nexec %s\n' "$(command -v linkmap)" >"$dir/bin/linkmap"
+lp -q -l scan.dat -o mp --run --resume --multipoint --program-dir bin --map scan.map scan.txt $loci ||
+    fail "--resume: $(cat "$dir/err")"
+grep -qx 'linkprep: 57 of 66 units kept from the earlier run, 9 run now' "$dir/err" || fail "resume: $(cat "$dir/err")"
+cmp -s "$dir/mp.scan.tsv" "$dir/many-jobs.tsv" && [[ ! -e $dir/mp.runs ]] || fail "the resumed scan differs"
+
 # --- A window of three markers run by hand: LINKMAP's own steps from M04
 # across to M05 (their last point is the trait on M05, 40 cM), one point
 # each at 42 and 44 cM, and the trait off the map, from files written here.
