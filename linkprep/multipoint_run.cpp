@@ -253,6 +253,16 @@ int prepare_store(const linkprep_options& o, runs_store& store, const std::vecto
     return store.set_plan_key(plan_key) ? 0 : failure();
 }
 
+// The fraction beside the trait at each position, as its run has it.
+std::vector<double> position_thetas(const scan_state& s)
+{
+    std::vector<double> thetas(s.plan.positions.size(), 0.0);
+    for (const window_state& w : s.windows)
+        for (std::size_t k = 0; k < w.positions.size(); ++k)
+            thetas[w.positions[k]] = w.points[k + 1].trailer.fractions[w.points[k + 1].beside];
+    return thetas;
+}
+
 // The location scores of the windows that succeeded, by position.
 position_lods gathered(const scan_state& s)
 {
@@ -414,7 +424,7 @@ int run_multipoint(const linkprep_options& o, const fastlink_programs& programs,
                         missing.size());
     const std::pair<std::string, std::string> outputs[] =
         {{places.base + ".scan.tsv", multipoint_scan_text(s.map, s.plan, lods)},
-         {places.base + ".lods.tsv", multipoint_lod_table_text(s.map, s.plan, lods, families)},
+         {places.base + ".lods.tsv", multipoint_lod_table_text(s.map, s.plan, lods, position_thetas(s), families)},
          {places.base + ".summary.txt", summary_of(o, s, lods, families.size(), places.base)}};
     for (const auto& [leaf, text] : outputs) {
         if (!write_whole(leaf, text))

@@ -7,7 +7,7 @@
 #include "linkprep/lod_table.h"
 
 const char multipoint_scan_header[] = "chromosome\tposition\tlod\thlod\talpha\twindow\n";
-const char multipoint_lod_table_header[] = "run\tloci\tfamily\tpedigree\tchromosome\tposition\tlod\n";
+const char multipoint_lod_table_header[] = "run\tloci\tfamily\tpedigree\ttheta\tlod\tchromosome\tposition\n";
 
 position_score score_of(const std::vector<double>& family_lods)
 {
@@ -55,7 +55,8 @@ std::string multipoint_scan_text(const std::vector<scan_chromosome>& map, const 
 }
 
 std::string multipoint_lod_table_text(const std::vector<scan_chromosome>& map, const scan_plan& plan,
-                                      const position_lods& lods, const std::vector<run_family>& families)
+                                      const position_lods& lods, const std::vector<double>& thetas,
+                                      const std::vector<run_family>& families)
 {
     std::string text = multipoint_lod_table_header;
     for (std::size_t w = 0; w < plan.windows.size(); ++w) {
@@ -66,8 +67,8 @@ std::string multipoint_lod_table_text(const std::vector<scan_chromosome>& map, c
                 const scan_position& at = plan.positions[p];
                 if (at.window != static_cast<int>(w) || f >= lods[p].size())
                     continue;
-                text +=
-                    family + map[at.chromosome].name + "\t" + cm_text(at.cm) + "\t" + lod_text(lods[p][f]) + "\n";
+                text += family + theta_text(thetas[p]) + "\t" + lod_text(lods[p][f]) + "\t" +
+                        map[at.chromosome].name + "\t" + cm_text(at.cm) + "\n";
             }
         }
     }

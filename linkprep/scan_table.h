@@ -34,9 +34,12 @@ std::string multipoint_scan_text(const std::vector<scan_chromosome>& map, const 
                                  const position_lods& lods);
 
 // BASE.lods.tsv of a scan: one row per family per scored position, run by
-// run (a run is a window, numbered from 1 in the plan's order).
+// run (a run is a window, numbered from 1 in the plan's order), in the
+// columns of the lod table with the map's two after them; the theta of a
+// position is `thetas[p]`, the fraction beside the trait in its run.
 std::string multipoint_lod_table_text(const std::vector<scan_chromosome>& map, const scan_plan& plan,
-                                      const position_lods& lods, const std::vector<run_family>& families);
+                                      const position_lods& lods, const std::vector<double>& thetas,
+                                      const std::vector<run_family>& families);
 
 // The positions that no window scored, as "CHROMOSOME:CM" words; empty
 // when every position was scored.

@@ -31,7 +31,7 @@ study() {
 lp() { (cd "$dir" && setsid "$linkprep" "$@" </dev/null >out 2>err); }
 
 # The rows of the multipoint lod table at POSITION as "pedigree lod", sorted.
-at_position() { awk -F'\t' -v p="$2" 'NR > 1 && $6 == p { print $4, $7 }' "$1" | sort -n; }
+at_position() { awk -F'\t' -v p="$2" 'NR > 1 && $8 == p { print $4, $6 }' "$1" | sort -n; }
 
 # Lines of "pedigree lod" that agree to TOLERANCE, family by family.
 agree() {
@@ -46,7 +46,7 @@ agree() {
 study scan
 lp -l scan.dat -o mp --run --multipoint --map scan.map scan.txt $loci || fail "--multipoint: $(cat "$dir/err")"
 head -1 "$dir/mp.scan.tsv" | cmp -s - <(printf 'chromosome\tposition\tlod\thlod\talpha\twindow\n') || fail "scan header"
-head -1 "$dir/mp.lods.tsv" | cmp -s - <(printf 'run\tloci\tfamily\tpedigree\tchromosome\tposition\tlod\n') ||
+head -1 "$dir/mp.lods.tsv" | cmp -s - <(printf 'run\tloci\tfamily\tpedigree\ttheta\tlod\tchromosome\tposition\n') ||
     fail "lod table header"
 # 0 to 110 cM every 2 cM, each scored, and each family at each position.
 [[ $(awk -F'\t' 'NR > 1 && $3 != "NA"' "$dir/mp.scan.tsv" | wc -l) -eq 56 ]] || fail "not 56 positions: $(cat "$dir/mp.scan.tsv")"

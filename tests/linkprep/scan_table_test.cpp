@@ -37,12 +37,13 @@ TEST(multipoint_scan_text, one_row_per_position_and_NA_where_none_scored)
               "2\t4.000\t0.500000\t0.500000\t1.00\tA B\n");
     EXPECT_EQ(unscored_positions(map, plan, lods), (std::vector<std::string>{"2:2.000"}));
     const std::vector<run_family> families{{1, "F1"}, {2, "F2"}};
-    EXPECT_EQ(multipoint_lod_table_text(map, plan, lods, families),
-              "run\tloci\tfamily\tpedigree\tchromosome\tposition\tlod\n"
-              "1\tA B\tF1\t1\t2\t0.000\t1.000000\n"
-              "1\tA B\tF1\t1\t2\t4.000\t0.250000\n"
-              "1\tA B\tF2\t2\t2\t0.000\t0.500000\n"
-              "1\tA B\tF2\t2\t2\t4.000\t0.250000\n");
+    const std::vector<double> thetas{0.0, 0.0196, 0.0392};
+    EXPECT_EQ(multipoint_lod_table_text(map, plan, lods, thetas, families),
+              "run\tloci\tfamily\tpedigree\ttheta\tlod\tchromosome\tposition\n"
+              "1\tA B\tF1\t1\t0.000\t1.000000\t2\t0.000\n"
+              "1\tA B\tF1\t1\t0.039\t0.250000\t2\t4.000\n"
+              "1\tA B\tF2\t2\t0.000\t0.500000\t2\t0.000\n"
+              "1\tA B\tF2\t2\t0.039\t0.250000\t2\t4.000\n");
 }
 
 TEST(read_scan_map, keeps_the_named_markers_by_chromosome_in_map_order)
