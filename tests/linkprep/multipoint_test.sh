@@ -138,6 +138,19 @@ for theta in 0.00000 "$(h 10)"; do
     agree "$dir/two-point" "$dir/multipoint" 0.0000015 || fail "at $position cM the window of two differs from MLINK at $theta"
 done
 
+# Two chromosomes, the second of one marker, with Kosambi's function: the
+# lone marker's window of one gives the two-point lod at 0 there.
+sed 's/^1 M12 110 /2 M12 110 /' "$dir/scan.map" >"$dir/two.map"
+lp -q -l scan.dat -o k --run --multipoint --map-function kosambi --step 2.5 --map two.map scan.txt AFF M05 M06 M12 ||
+    fail "two chromosomes: $(cat "$dir/err")"
+[[ $(cut -f1,2,6 "$dir/k.scan.tsv" | tail -2 | tr '\t\n' '  ') == "1 50.000 M05 M06 2 110.000 M12 " ]] ||
+    fail "the scan of two chromosomes: $(cat "$dir/k.scan.tsv")"
+grep -q '^Analysis of k: .* positions 2.500 cM apart (kosambi map function)$' "$dir/k.summary.txt" || fail "kosambi summary"
+lp -q -l scan.dat -o lone --run scan.txt AFF M12 || fail "two-point M12"
+awk -F'\t' 'NR > 1 && $5 == "0.000" { print $4, $6 }' "$dir/lone.lods.tsv" | sort -n >"$dir/lone"
+at_position "$dir/k.lods.tsv" 110.000 >"$dir/k110"
+agree "$dir/lone" "$dir/k110" 0.0000015 || fail "the window of one marker differs from MLINK at 0"
+
 # A marker that the map does not hold: named, exit 2, nothing written.
 grep -v '^1 M07 ' "$dir/scan.map" >"$dir/short.map"
 before=$(ls -A "$dir")
