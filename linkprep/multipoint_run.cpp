@@ -289,9 +289,11 @@ std::string summary_of(const linkprep_options& o, const scan_state& s, const pos
                   base.c_str(), families, families == 1 ? "family" : "families", o.window, cm_text(o.step).c_str(),
                   map_function_name(o.mapping));
     std::string text = line;
-    std::snprintf(line, sizeof line, "  %zu positions on %zu %s, %zu LINKMAP windows in %d units\n",
-                  s.plan.positions.size(), s.map.size(), s.map.size() == 1 ? "chromosome" : "chromosomes",
-                  s.plan.windows.size(), s.next_unit - 1);
+    std::snprintf(line, sizeof line, "  %zu %s on %zu %s, %zu LINKMAP %s in %d %s\n", s.plan.positions.size(),
+                  s.plan.positions.size() == 1 ? "position" : "positions", s.map.size(),
+                  s.map.size() == 1 ? "chromosome" : "chromosomes", s.plan.windows.size(),
+                  s.plan.windows.size() == 1 ? "window" : "windows", s.next_unit - 1,
+                  s.next_unit == 2 ? "unit" : "units");
     text += line;
     int best_lod = -1, best_hlod = -1;
     position_score lod_max, hlod_max;
@@ -333,7 +335,8 @@ std::string summary_of(const linkprep_options& o, const scan_state& s, const pos
     }
     const std::vector<std::string> missing = unscored_positions(s.map, s.plan, lods);
     if (!missing.empty()) {
-        text += "\n  " + std::to_string(missing.size()) + " positions not scored:";
+        text += "\n  " + std::to_string(missing.size()) + (missing.size() == 1 ? " position" : " positions") +
+                " not scored:";
         for (const std::string& m : missing)
             text += " " + m;
         text += "\n";
@@ -420,8 +423,9 @@ int run_multipoint(const linkprep_options& o, const fastlink_programs& programs,
     const position_lods lods = gathered(s);
     const std::vector<std::string> missing = unscored_positions(s.map, s.plan, lods);
     if (!missing.empty())
-        reporter.report(report_code::analysis_run_failed, "linkprep: %zu positions of the scan were not scored\n",
-                        missing.size());
+        reporter.report(report_code::analysis_run_failed, "linkprep: %zu %s of the scan %s not scored\n",
+                        missing.size(), missing.size() == 1 ? "position" : "positions",
+                        missing.size() == 1 ? "was" : "were");
     const std::pair<std::string, std::string> outputs[] =
         {{places.base + ".scan.tsv", multipoint_scan_text(s.map, s.plan, lods)},
          {places.base + ".lods.tsv", multipoint_lod_table_text(s.map, s.plan, lods, position_thetas(s), families)},
