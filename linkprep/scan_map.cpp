@@ -9,6 +9,9 @@
 
 namespace {
 
+// Far beyond any genome's map; a larger number is a mistake in the file.
+constexpr double max_map_cm = 100000.0;
+
 struct map_line {
     std::string chromosome;
     std::string name;
@@ -44,9 +47,9 @@ bool read_scan_map(std::string_view text, const std::string& file_name, std::spa
             continue;
         const std::string where = file_name + ":" + std::to_string(number_of_line) + ": ";
         double cm = 0.0, bp = 0.0;
-        if (w.size() != 4 || !number(w[2], cm) || !number(w[3], bp) || cm < 0.0) {
+        if (w.size() != 4 || !number(w[2], cm) || !number(w[3], bp) || cm < 0.0 || cm > max_map_cm) {
             message = where +
-                      "expected a chromosome, a marker name, its position in cM (0 or more) and its "
+                      "expected a chromosome, a marker name, its position in cM (0 to 100000) and its "
                       "base-pair position";
             return false;
         }

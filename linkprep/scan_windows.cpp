@@ -50,12 +50,11 @@ std::vector<double> grid_of(const std::vector<scan_marker>& markers, double step
     if (markers.empty())
         return grid;
     const double first = markers.front().cm, last = markers.back().cm;
-    for (std::size_t k = 0;; ++k) {
-        const double cm = first + static_cast<double>(k) * step;
-        if (cm > last + same_position_cm)
-            break;
-        grid.push_back(cm);
-    }
+    // Counted, not summed until past the end: far out on a long map a step
+    // may not change the sum at all.
+    const double steps = std::floor((last - first + same_position_cm) / step);
+    for (double k = 0; k <= steps; ++k)
+        grid.push_back(first + k * step);
     for (const scan_marker& m : markers)
         grid.push_back(m.cm);
     std::sort(grid.begin(), grid.end());

@@ -70,7 +70,9 @@ TEST(read_scan_map, keeps_the_named_markers_by_chromosome_in_map_order)
         std::string text, message;
     } rows[] = {
         {"1 D1S1 x 5\n",
-         "m.map:1: expected a chromosome, a marker name, its position in cM (0 or more) and its base-pair position"},
+         "m.map:1: expected a chromosome, a marker name, its position in cM (0 to 100000) and its base-pair position"},
+        {"1 D1S1 1e6 5\n",
+         "m.map:1: expected a chromosome, a marker name, its position in cM (0 to 100000) and its base-pair position"},
         {"1 D1S1 1 5\n1 D1S1 2 6\n", "m.map:2: marker D1S1 is listed a second time (first on line 1)"},
         {"1 D1S1 1 5\n", "m.map: marker D1S2 is not in the map"},
     };

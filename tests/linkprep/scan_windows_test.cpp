@@ -112,3 +112,9 @@ TEST(replan_smaller, gives_the_positions_of_a_failed_window_smaller_windows)
     EXPECT_EQ(plan.positions[5].window, -1);
     EXPECT_EQ(plan.positions[4].window, static_cast<int>(added[0]));
 }
+
+TEST(grid_of, ends_on_a_map_far_out_where_a_step_adds_nothing)
+{
+    scan_chromosome far{"1", {{"A", 1e17}, {"B", 1e17}}};
+    EXPECT_EQ(grid_of(far.markers, 2.0), (std::vector<double>{1e17}));
+}
