@@ -397,6 +397,18 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
     return true;
 }
 
+int check_before_runs(const linkprep_options& o, const locus_table& table, const std::vector<run_family>& families,
+                      const analysis_places& places, std::string& pedigree, std::vector<std::string>& written)
+{
+    analysis_data data;
+    data.pedigree = std::move(pedigree);
+    int code = read_families(places.pedigree_file, families, data) ? 0 : reporter.last_code();
+    if (code == 0)
+        code = check_mendel_errors(o, table, families, places, data, written);
+    pedigree = std::move(data.pedigree);
+    return code;
+}
+
 int plan_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
                std::vector<std::string>& written, std::vector<std::string>& folders)

@@ -346,8 +346,9 @@ std::string summary_of(const linkprep_options& o, const scan_state& s, const pos
 }
 
 // The map, the plan and the batches; 0 or the code to end with.
-int plan_scan_of(const linkprep_options& o, const std::vector<run_family>& families, const analysis_places& places,
-                 std::string& pedigree, scan_state& s)
+int plan_scan_of(const linkprep_options& o, const locus_table& table, const std::vector<run_family>& families,
+                 const analysis_places& places, std::string& pedigree, scan_state& s,
+                 std::vector<std::string>& written)
 {
     std::string map_text, message;
     const std::vector<std::string> markers(o.loci.begin() + 1, o.loci.end());
@@ -358,6 +359,8 @@ int plan_scan_of(const linkprep_options& o, const std::vector<run_family>& famil
     if (!read_whole(places.pedigree_file, pedigree))
         return reporter.fail_with_code(report_code::file_error, "Could not open file %s\n",
                                        places.pedigree_file.c_str());
+    if (int code = check_before_runs(o, table, families, places, pedigree, written))
+        return code;
     s.blocks = family_blocks(pedigree);
     std::vector<plan_family> planned;
     for (std::size_t f = 0; f < s.blocks.size(); ++f) {
@@ -383,7 +386,7 @@ int run_multipoint(const linkprep_options& o, const fastlink_programs& programs,
 {
     scan_state s;
     std::string pedigree;
-    if (int code = plan_scan_of(o, families, places, pedigree, s))
+    if (int code = plan_scan_of(o, table, families, places, pedigree, s, written))
         return code;
     // Each round runs the windows planned since the last; windows too
     // large for fastlink plan smaller ones for the next.

@@ -5,11 +5,14 @@
 # are run again smaller, or their positions are named. Skips (77) without
 # fastlink.
 #
-# multipoint_test.sh LINKPREP SIMULATE
+# multipoint_test.sh LINKPREP SIMULATE SCAN
 #   SIMULATE: tests/linkprep/simulate_scan.py
+#   SCAN: tests/fixtures/linkprep/scan (the example families, one of them
+#   with a Mendelian error)
 set -u
 linkprep=$1
 simulate=$2
+scan=$3
 for p in unknown mlink linkmap; do
     command -v $p >/dev/null || { echo "fastlink is not installed: skipped"; exit 77; }
 done
@@ -186,5 +189,19 @@ grep -qx 'linkprep: 21 positions of the scan were not scored' "$dir/err" || fail
 grep -q '^  21 positions not scored: 1:0.000 1:2.000 .* 1:40.000$' "$dir/none.summary.txt" ||
     fail "the positions not scored are not named: $(cat "$dir/none.summary.txt")"
 [[ $(grep -c -P '\tNA\tNA\tNA\tNA$' "$dir/none.scan.tsv") -eq 21 ]] || fail "scan rows of positions not scored"
+
+# --- Mendelian errors stop a scan before any run, as any run; with
+# --wipe-inconsistent the scan goes on without them.
+dir="$top/mendel"
+mkdir "$dir"
+cp "$scan/inconsistent.txt" "$scan/loci.dat" "$dir/"
+printf '1 D1S1 0 100\n1 D1S2 4 200\n1 D1S3 9 300\n' >"$dir/d1.map"
+lp -q -l loci.dat -o bad --run --multipoint --map d1.map inconsistent.txt AFF D1S1 D1S2 D1S3
+status=$?
+[[ $status -eq 2 && -s $dir/bad.mendel.tsv && ! -e $dir/bad.scan.tsv ]] || fail "exit $status with Mendelian errors"
+grep -q '^linkprep: 3 Mendelian errors in the families:$' "$dir/err" || fail "Mendelian errors: $(cat "$dir/err")"
+lp -q -l loci.dat -o bad --run --wipe-inconsistent --multipoint --map d1.map inconsistent.txt AFF D1S1 D1S2 D1S3 ||
+    fail "--wipe-inconsistent: $(cat "$dir/err")"
+[[ $(awk -F'\t' 'NR > 1 && $3 != "NA"' "$dir/bad.scan.tsv" | wc -l) -eq 6 ]] || fail "wiped scan: $(cat "$dir/bad.scan.tsv")"
 
 echo ok
