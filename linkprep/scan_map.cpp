@@ -29,6 +29,20 @@ bool number(const std::string& word, double& value)
 
 } // namespace
 
+std::vector<scan_chromosome> chromosomes_of(const std::vector<placed_marker>& markers)
+{
+    std::vector<scan_chromosome> map;
+    for (const placed_marker& m : markers) {
+        if (map.empty() || map.back().name != m.chromosome)
+            map.push_back({m.chromosome, {}});
+        map.back().markers.push_back({m.name, m.cm});
+    }
+    for (scan_chromosome& c : map)
+        std::stable_sort(c.markers.begin(), c.markers.end(),
+                         [](const scan_marker& a, const scan_marker& b) { return a.cm < b.cm; });
+    return map;
+}
+
 bool read_scan_map(std::string_view text, const std::string& file_name, std::span<const std::string> markers,
                    std::vector<scan_chromosome>& map, std::string& message)
 {
@@ -70,15 +84,11 @@ bool read_scan_map(std::string_view text, const std::string& file_name, std::spa
             return false;
         }
     }
-    map.clear();
-    for (const std::string& c : chromosomes) {
-        scan_chromosome chromosome{c, {}};
+    std::vector<placed_marker> placed;
+    for (const std::string& c : chromosomes)
         for (const std::string& m : markers)
             if (found[m].chromosome == c)
-                chromosome.markers.push_back({m, found[m].cm});
-        std::stable_sort(chromosome.markers.begin(), chromosome.markers.end(),
-                         [](const scan_marker& a, const scan_marker& b) { return a.cm < b.cm; });
-        map.push_back(std::move(chromosome));
-    }
+                placed.push_back({m, c, found[m].cm});
+    map = chromosomes_of(placed);
     return true;
 }

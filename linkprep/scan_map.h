@@ -12,6 +12,17 @@
 
 #include "linkprep/scan_windows.h"
 
+struct placed_marker {
+    std::string name;
+    std::string chromosome;
+    double cm = 0.0;
+};
+
+// The scan's chromosomes from markers already in chromosome order (each
+// chromosome's markers together), sorted by cM within each: the one step a
+// map from elsewhere needs to give a scan.
+std::vector<scan_chromosome> chromosomes_of(const std::vector<placed_marker>& markers);
+
 // False, with "FILE:LINE: ..." or what is missing in `message`, when a line
 // is out of shape, a marker is listed twice, or a named marker is not in
 // the map.
