@@ -22,6 +22,7 @@
 #include "linkprep/local_engine.h"
 #include "linkprep/lod_table.h"
 #include "linkprep/mendel_findings.h"
+#include "linkprep/multipoint_run.h"
 #include "linkprep/options.h"
 #include "linkprep/run_gathering.h"
 #include "linkprep/run_inputs.h"
@@ -553,7 +554,8 @@ int own_findings_outcome(const linkprep_options& o, const analysis_places& place
 
 bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& programs)
 {
-    const char* analysis = o.run_kind == analysis_kind::linkmap ? "linkmap" : "mlink";
+    const bool linkmap = o.run_kind == analysis_kind::linkmap || o.run_kind == analysis_kind::multipoint;
+    const char* analysis = linkmap ? "linkmap" : "mlink";
     for (const char* name : {"unknown", analysis}) {
         std::string path = locate(name, o.program_dir);
         if (path.empty()) {
@@ -575,6 +577,18 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
         (std::strcmp(name, "unknown") == 0 ? programs.unknown : programs.analysis) = path;
     }
     return true;
+}
+
+int check_before_runs(const linkprep_options& o, const locus_table& table, const std::vector<run_family>& families,
+                      const analysis_places& places, std::string& pedigree, std::vector<std::string>& written)
+{
+    analysis_data data;
+    data.pedigree = std::move(pedigree);
+    int code = read_families(places.pedigree_file, families, data) ? 0 : reporter.last_code();
+    if (code == 0)
+        code = check_mendel_errors(o, table, families, places, data, written);
+    pedigree = std::move(data.pedigree);
+    return code;
 }
 
 int plan_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
@@ -660,6 +674,8 @@ int run_analysis(const linkprep_options& o, const fastlink_programs& programs, c
                  const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
                  std::vector<std::string>& written, std::string& summary)
 {
+    if (o.run_kind == analysis_kind::multipoint)
+        return run_multipoint(o, programs, table, families, places, store, written, summary);
     std::vector<std::string> folders;
     if (int code = plan_units(o, programs, table, families, places, store, written, folders))
         return code;

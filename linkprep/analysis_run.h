@@ -86,6 +86,12 @@ bool execute_units(const linkprep_options& o, const std::vector<std::string>& fo
 int collect_analysis(const linkprep_options& o, const std::vector<std::string>& folders,
                      const analysis_places& places, std::vector<std::string>& written, std::string& summary);
 
+// The Mendelian check of plan_units alone, for an analysis that plans its
+// own units: `pedigree` holds the pedigree file's text, wiped where
+// --wipe-inconsistent sets genotypes to unknown. 0 or the code to end with.
+int check_before_runs(const linkprep_options& o, const locus_table& table, const std::vector<run_family>& families,
+                      const analysis_places& places, std::string& pedigree, std::vector<std::string>& written);
+
 // --run: the three steps in turn.
 int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                  const std::vector<run_family>& families, const analysis_places& places, runs_store& store,

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +75,16 @@ const char usage[] =
     "                          of the records, in record order\n"
     "      --linkmap           with --run: LINKMAP runs, the first locus moved\n"
     "                          along the map of the others\n"
+    "      --multipoint[=W]    with --run and --map: a multipoint scan, the first\n"
+    "                          locus moved along the map of the others in\n"
+    "                          LINKMAP windows of W adjacent markers (2 to 4,\n"
+    "                          default 3)\n"
+    "      --map FILE          the markers' map: chromosome, name, cM and\n"
+    "                          base pair, one marker a line (PLINK's .map)\n"
+    "      --step CM           with --multipoint: the trait's positions CM apart\n"
+    "                          from each chromosome's first marker (2)\n"
+    "      --map-function F    with --multipoint: haldane (the default) or\n"
+    "                          kosambi, from map distances to fractions\n"
     "      --jobs N            with --run: at most N runs at once (default: the\n"
     "                          number of processors)\n"
     "      --max-pedigrees N   with --run: at most N families in one run of the\n"
@@ -134,6 +145,8 @@ const char usage[] =
     "                          also when they stop the run\n"
     "  BASE.runs/              with --run, the units of the analysis, removed\n"
     "                          once the whole run has succeeded\n"
+    "  BASE.scan.tsv           with --multipoint: each position's lod, HLOD and\n"
+    "                          alpha, and the window that scored it\n"
     "A run that fails writes none of them and leaves older files as they were.\n"
     "On success a summary on standard output names the files, the number of\n"
     "pedigrees and persons, the loci, the loop breakers and the added parents.\n"
@@ -174,6 +187,9 @@ enum long_only {
     model,
     freq,
     map,
+    multipoint,
+    step,
+    map_function_option,
     max_pedigrees,
     max_persons,
     resume,
@@ -201,6 +217,9 @@ const option long_options[] = {
     {"two-point", no_argument, nullptr, two_point},
     {"linkmap", no_argument, nullptr, linkmap_runs},
     {"jobs", required_argument, nullptr, jobs},
+    {"multipoint", optional_argument, nullptr, multipoint},
+    {"step", required_argument, nullptr, step},
+    {"map-function", required_argument, nullptr, map_function_option},
     {"plot", required_argument, nullptr, plot},
     {"draw", required_argument, nullptr, draw},
     {"draw-markers", required_argument, nullptr, draw_markers},
@@ -347,6 +366,13 @@ std::string finish_study_options(study_options& in)
     return {};
 }
 
+const char* scan_option(analysis_kind kind)
+{
+    return kind == analysis_kind::two_point ? "--two-point"
+           : kind == analysis_kind::linkmap ? "--linkmap"
+                                            : "--multipoint";
+}
+
 parse_result bad(std::string message)
 {
     parse_result r;
@@ -384,7 +410,8 @@ void apply_scan_defaults(linkprep_options& o)
 {
     // A scan needs no map: without its fractions the files of a run over all
     // the loci, which need them, are left out unless asked for.
-    if (o.run_kind == analysis_kind::two_point && !o.thetas_given && o.loci.size() > 2) {
+    if ((o.run_kind == analysis_kind::two_point || o.run_kind == analysis_kind::multipoint) && !o.thetas_given &&
+        o.loci.size() > 2) {
         o.linkage_files = false;
         if (!o.scripts_given)
             o.scripts.clear();
@@ -396,6 +423,7 @@ parse_result parse_options(int argc, char** argv)
     parse_result r;
     linkprep_options& o = r.options;
     bool output_given = false;
+    bool multipoint_bare = false, step_given = false, mapping_given = false;
     const char* run_only = nullptr;
     opterr = 0;
     optind = 0;
@@ -490,11 +518,39 @@ parse_result parse_options(int argc, char** argv)
             o.run = true;
             break;
         case two_point:
-        case linkmap_runs: {
-            const analysis_kind kind = c == two_point ? analysis_kind::two_point : analysis_kind::linkmap;
-            if (o.run_kind != analysis_kind::all_loci && o.run_kind != kind)
-                return bad("--two-point and --linkmap exclude each other");
+        case linkmap_runs:
+        case multipoint: {
+            const analysis_kind kind = c == two_point      ? analysis_kind::two_point
+                                       : c == linkmap_runs ? analysis_kind::linkmap
+                                                           : analysis_kind::multipoint;
+            if (o.run_kind != analysis_kind::all_loci && o.run_kind != kind) {
+                const analysis_kind first = std::min(o.run_kind, kind), second = std::max(o.run_kind, kind);
+                return bad(std::string(scan_option(first)) + " and " + scan_option(second) +
+                           " exclude each other");
+            }
             o.run_kind = kind;
+            if (c == multipoint && optarg != nullptr) {
+                const std::optional<long> n = whole_number(optarg, 2, 4);
+                if (!n)
+                    return bad(std::string("--multipoint needs a window of 2 to 4 markers, not '") + optarg + "'");
+                o.window = static_cast<int>(*n);
+            }
+            multipoint_bare = c == multipoint && optarg == nullptr;
+            break;
+        }
+        case step:
+            if (!real_value(optarg, v) || v <= 0.0 || v > 100.0)
+                return bad(std::string("--step needs a distance in cM above 0 and at most 100, not '") + optarg +
+                           "'");
+            o.step = v;
+            step_given = true;
+            break;
+        case map_function_option: {
+            const std::optional<map_function> f = map_function_named(optarg);
+            if (!f)
+                return bad(std::string("--map-function is haldane or kosambi, not '") + optarg + "'");
+            o.mapping = *f;
+            mapping_given = true;
             break;
         }
         case jobs: {
@@ -578,6 +634,11 @@ parse_result parse_options(int argc, char** argv)
         return bad(message);
     if (o.input.form == input_form::records && optind >= argc)
         return bad("no RECORDS file given");
+    // getopt takes the window only as --multipoint=W; "--multipoint 2 RECORDS"
+    // would otherwise read a file named 2.
+    if (multipoint_bare && whole_number(argv[optind], 2, 4) && optind + 1 < argc)
+        return bad(std::string("write the window as --multipoint=") + argv[optind] + "; '" + argv[optind] +
+                   "' would be read as RECORDS");
     if (o.input.form == input_form::records)
         o.records = argv[optind++];
     else
@@ -595,10 +656,11 @@ parse_result parse_options(int argc, char** argv)
             "unknown and mlink read a pointer-layout (PPD) pedigree file; "
             "--linkage-files cannot be used with --layout ped");
     if (!o.run && (o.run_kind != analysis_kind::all_loci || o.jobs != 0 || !o.plot.empty()))
-        return bad(std::string(o.jobs != 0                            ? "--jobs"
-                               : !o.plot.empty()                      ? "--plot"
-                               : o.run_kind == analysis_kind::linkmap ? "--linkmap"
-                                                                      : "--two-point") +
+        return bad(std::string(o.jobs != 0                               ? "--jobs"
+                               : !o.plot.empty()                         ? "--plot"
+                               : o.run_kind == analysis_kind::linkmap    ? "--linkmap"
+                               : o.run_kind == analysis_kind::multipoint ? "--multipoint"
+                                                                         : "--two-point") +
                    " needs --run");
     if (o.draw.empty() && (!o.draw_markers.empty() || !o.draw_families.empty() || !o.trait.empty()))
         return bad(std::string(!o.draw_markers.empty()    ? "--draw-markers"
@@ -611,6 +673,18 @@ parse_result parse_options(int argc, char** argv)
         return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");
     if (o.run_kind == analysis_kind::linkmap && o.mlink_only)
         return bad("--linkmap and --mlink exclude each other");
+    if (o.run_kind == analysis_kind::multipoint) {
+        if (o.mlink_only)
+            return bad("--multipoint and --mlink exclude each other");
+        if (o.input.map_file.empty())
+            return bad("--multipoint needs the markers' map: name it with --map");
+        if (!o.plot.empty())
+            return bad(
+                "--plot draws a page per run, and a multipoint scan's runs are its windows; "
+                "read BASE.scan.tsv instead");
+    } else if (step_given || mapping_given) {
+        return bad(std::string(step_given ? "--step" : "--map-function") + " needs --multipoint");
+    }
     if (o.run)
         o.linkage_files = true;
     if (o.theta_stop < o.theta_start)

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "linkprep/map_function.h"
+
 enum class script_form { dos, lsp, setup };
 
 // The runs of --run: one MLINK run over all loci, one per marker against
-// the first locus, or LINKMAP's runs along the map.
-enum class analysis_kind { all_loci, two_point, linkmap };
+// the first locus, LINKMAP's runs along the map, or a multipoint scan of
+// LINKMAP windows along a map of the markers.
+enum class analysis_kind { all_loci, two_point, linkmap, multipoint };
 
 // Where the persons come from: fixed-column records, a LINKAGE pedigree
 // file with its parameter file, or a PLINK text set.
@@ -56,6 +59,11 @@ struct linkprep_options {
     analysis_kind run_kind = analysis_kind::all_loci;
     // Runs at once; 0 means one per processor.
     int jobs = 0;
+    // With --multipoint: markers per window, the step of the trait's
+    // positions in cM, and the map function; the map is --map.
+    int window = 3;
+    double step = 2.0;
+    map_function mapping = map_function::haldane;
     // With --run: the programs' limits on the families of one run.
     long max_pedigrees = 150;
     long max_persons = 1000;
