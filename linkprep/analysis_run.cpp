@@ -33,6 +33,7 @@
 #include "loci/par_writer.h"
 #include "support/content_key.h"
 #include "support/error_reporter.h"
+#include "support/parallel_for.h"
 #include "support/publish_set.h"
 
 namespace {
@@ -80,6 +81,11 @@ std::string seconds_text(double seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
     return text;
+}
+
+unsigned jobs_of(const linkprep_options& o)
+{
+    return o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
 }
 
 plan_request request_of(const linkprep_options& o)
@@ -318,57 +324,86 @@ struct written_unit {
     unit_files files;
 };
 
+// Unit `u` of the plan as its description tells it, but for its key.
+unit_description description_of(const linkprep_options& o, const fastlink_programs& programs,
+                                const analysis_plan& plan, const analysis_data& data, const planned_unit& u)
+{
+    const planned_run& run = plan.runs[u.run];
+    const family_batch& batch = plan.batches[u.batch];
+    unit_description d;
+    d.number = u.number;
+    d.run = run.number;
+    d.batch = static_cast<int>(u.batch + 1);
+    d.kind = run.kind;
+    d.loci = run.loci;
+    d.shown = run.shown;
+    d.varied = run.varied;
+    d.unknown = programs.unknown;
+    d.program = programs.analysis;
+    d.timeout = o.timeout;
+    d.chromosome = run.chromosome;
+    d.position = run.map_position;
+    for (std::size_t f = batch.first; f < batch.first + batch.count; ++f) {
+        d.pedigrees.push_back(data.families[f].pedigree);
+        d.families.push_back(data.families[f].word);
+    }
+    return d;
+}
+
+// A study's scan: each run's files made from the study, run by run.
+bool make_own_units(const linkprep_options& o, const fastlink_programs& programs, const analysis_plan& plan,
+                    const analysis_data& data, const analysis_places& places, const runs_store& store,
+                    std::vector<written_unit>& units, own_findings& findings)
+{
+    own_run own;
+    units.assign(plan.units.size(), {});
+    for (std::size_t i = 0; i < plan.units.size(); ++i) {
+        const planned_unit& u = plan.units[i];
+        if (u.batch == 0 && !own_run_files(o, places, plan.runs[u.run], store, own, findings))
+            return false;
+        written_unit& w = units[i];
+        w.description = description_of(o, programs, plan, data, u);
+        planned_run whole = plan.runs[u.run];
+        whole.keep = {0, 1};
+        std::vector<std::string_view> own_texts;
+        for (const pedigree_block& b : own.blocks)
+            own_texts.push_back(b.text);
+        std::string message;
+        if (!make_unit_files(whole, plan.batches[u.batch], own_texts, own.widths, own.datafile, w.files, message))
+            return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
+        w.description.key = unit_key(w.description, w.files);
+    }
+    return true;
+}
+
 bool make_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
                 const analysis_plan& plan, const analysis_data& data, const analysis_places& places,
                 const runs_store& store, std::vector<written_unit>& units, own_findings& findings)
 {
-    const bool own_files = places.two_point != nullptr && places.two_point->files;
+    if (places.two_point != nullptr && places.two_point->files)
+        return make_own_units(o, programs, plan, data, places, store, units, findings);
     std::vector<std::string> datafiles;
     for (const planned_run& run : plan.runs)
-        if (!own_files && !run_datafile(table, run, store, datafiles.emplace_back()))
+        if (!run_datafile(table, run, store, datafiles.emplace_back()))
             return false;
     const std::vector<int> widths = phenotype_widths(table, o.loci);
     std::vector<std::string_view> texts;
     for (const pedigree_block& b : data.blocks)
         texts.push_back(b.text);
-    own_run own;
-    for (const planned_unit& u : plan.units) {
-        const planned_run& run = plan.runs[u.run];
-        const family_batch& batch = plan.batches[u.batch];
-        written_unit w;
-        unit_description& d = w.description;
-        d.number = u.number;
-        d.run = run.number;
-        d.batch = static_cast<int>(u.batch + 1);
-        d.kind = run.kind;
-        d.loci = run.loci;
-        d.shown = run.shown;
-        d.varied = run.varied;
-        d.unknown = programs.unknown;
-        d.program = programs.analysis;
-        d.timeout = o.timeout;
-        for (std::size_t f = batch.first; f < batch.first + batch.count; ++f) {
-            d.pedigrees.push_back(data.families[f].pedigree);
-            d.families.push_back(data.families[f].word);
-        }
-        d.chromosome = run.chromosome;
-        d.position = run.map_position;
-        std::string message;
-        if (own_files) {
-            if (u.batch == 0 && !own_run_files(o, places, run, store, own, findings))
-                return false;
-            planned_run whole = run;
-            whole.keep = {0, 1};
-            std::vector<std::string_view> own_texts;
-            for (const pedigree_block& b : own.blocks)
-                own_texts.push_back(b.text);
-            if (!make_unit_files(whole, batch, own_texts, own.widths, own.datafile, w.files, message))
-                return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
-        } else if (!make_unit_files(run, batch, texts, widths, datafiles[u.run], w.files, message))
+    // The units' files are cut and hashed on the threads of --jobs.
+    units.assign(plan.units.size(), {});
+    std::vector<std::string> messages(plan.units.size());
+    parallel_for(plan.units.size(), jobs_of(o), [&](std::size_t i) {
+        const planned_unit& u = plan.units[i];
+        written_unit& w = units[i];
+        w.description = description_of(o, programs, plan, data, u);
+        if (make_unit_files(plan.runs[u.run], plan.batches[u.batch], texts, widths, datafiles[u.run], w.files,
+                            messages[i]))
+            w.description.key = unit_key(w.description, w.files);
+    });
+    for (const std::string& message : messages)
+        if (!message.empty())
             return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
-        d.key = unit_key(d, w.files);
-        units.push_back(std::move(w));
-    }
     return true;
 }
 
@@ -646,8 +681,7 @@ bool execute_units(const linkprep_options& o, const std::vector<std::string>& fo
         std::fprintf(stderr, "run %d of %zu (%s): done in %s s\n", run.number, plan.runs.size(), run.shown.c_str(),
                      seconds_text(seconds[u.run]).c_str());
     };
-    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    const bool usable = execute_locally(ordered, jobs, finished);
+    const bool usable = execute_locally(ordered, jobs_of(o), finished);
     if (o.resume)
         std::fprintf(stderr, "linkprep: %zu of %zu units kept from the earlier run, %zu run now\n", kept,
                      folders.size(), folders.size() - kept);
@@ -665,7 +699,7 @@ int collect_analysis(const linkprep_options& o, const std::vector<std::string>& 
     std::vector<unit_outcome> outcomes(plan.units.size());
     for (std::size_t u = 0; u < folders.size(); ++u)
         read_unit_outcome(folders[u], units[u], outcomes[plan_index(plan, units[u])]);
-    std::vector<run_result> results = gather_runs(plan, outcomes, families);
+    std::vector<run_result> results = gather_runs(plan, outcomes, families, jobs_of(o));
     report_failures(results);
     return write_analysis_outputs(o, families, places, std::move(results), written, summary);
 }

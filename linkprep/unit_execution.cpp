@@ -21,6 +21,7 @@
 #include "linkprep/fastlink_output.h"
 #include "support/ending_signals.h"
 #include "support/error_reporter.h"
+#include "support/flat_folder.h"
 
 extern char** environ;
 
@@ -32,9 +33,21 @@ constexpr std::size_t group_slots = 1024;
 std::atomic<pid_t> groups[group_slots];
 struct sigaction handler_before[std::size(ending_signals)];
 
-// Only system calls here: the handler may interrupt anything.
+// The work folders of the units being executed: the unit's folder open
+// (-1 for a free slot) and the work folder's name in it.
+struct work_slot {
+    std::atomic<int> parent{-1};
+    char leaf[16] = {};
+};
+work_slot works[group_slots];
+
+// Only system calls here: the handler may interrupt anything. The groups
+// are ended and waited for first, so that no program writes into a work
+// folder while it is removed.
 void end_child_groups()
 {
+    pid_t ended[group_slots];
+    std::size_t count = 0;
     for (std::atomic<pid_t>& slot : groups) {
         pid_t group = slot.load();
         // A program being started is in its slot within moments.
@@ -43,10 +56,59 @@ void end_child_groups()
             nanosleep(&pause, nullptr);
             group = slot.load();
         }
-        if (group > 0)
-            kill(-group, SIGKILL);
+        if (group > 0 && kill(-group, SIGKILL) == 0)
+            ended[count++] = group;
     }
+    for (std::size_t i = 0; i < count; ++i)
+        waitpid(ended[i], nullptr, 0);
+    for (work_slot& slot : works)
+        if (const int parent = slot.parent.load(); parent >= 0)
+            remove_flat_folder_at(parent, slot.leaf);
 }
+
+// Holds a work folder where the handler finds it while the unit runs.
+class work_registration {
+public:
+    explicit work_registration(const std::string& folder, const std::string& work)
+    {
+        const std::string leaf = work.substr(folder.size() + 1);
+        for (work_slot& slot : works) {
+            int expected = -1;
+            if (leaf.size() < sizeof slot.leaf && slot.parent.compare_exchange_strong(expected, -2)) {
+                std::memcpy(slot.leaf, leaf.c_str(), leaf.size() + 1);
+                const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                slot_ = &slot;
+                slot.parent.store(fd >= 0 ? fd : -1);
+                return;
+            }
+        }
+    }
+    ~work_registration()
+    {
+        if (slot_ == nullptr)
+            return;
+        const int fd = slot_->parent.exchange(-2);
+        if (fd >= 0)
+            close(fd);
+        slot_->parent.store(-1);
+    }
+    work_registration(const work_registration&) = delete;
+    work_registration& operator=(const work_registration&) = delete;
+
+    void remove_folder(const std::string& work)
+    {
+        const int parent = slot_ != nullptr ? slot_->parent.load() : -1;
+        if (parent >= 0) {
+            remove_flat_folder_at(parent, slot_->leaf);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove_all(work, ignored);
+        }
+    }
+
+private:
+    work_slot* slot_ = nullptr;
+};
 
 void on_ending_signal(int number)
 {
@@ -334,11 +396,15 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
         return locked_fail(report_code::file_error, "Could not make a work folder in %s: %s\n", folder.c_str(),
                            std::strerror(errno));
     const auto start = clock_type::now();
-    execution e{d, pattern, d.timeout > 0, start + std::chrono::seconds(d.timeout)};
-    outcome.ok = programs_ran(e, outcome);
-    outcome.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
+    {
+        work_registration registered(folder, pattern);
+        execution e{d, pattern, d.timeout > 0, start + std::chrono::seconds(d.timeout)};
+        outcome.ok = programs_ran(e, outcome);
+        outcome.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+        // The handler of an interrupt may be removing it at the same time:
+        // both pass over what the other removed.
+        registered.remove_folder(pattern);
+    }
     const char* leaf = outcome.ok ? unit_result_file : unit_failure_file;
     const std::string path = folder + "/" + leaf;
     if (!write_whole(path, outcome.ok ? result_text(d.key, outcome) : failure_text(d.key, outcome)))

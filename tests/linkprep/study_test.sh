@@ -161,10 +161,10 @@ done
 # Two runs of the same base at once: the second waits for the first's
 # units, and each puts one whole set in place.
 for i in 1 2; do
-    (cd "$dir" && exec setsid "$linkprep" -q -l loci.dat -o s --run --two-point --jobs 4 study.txt AFF </dev/null \
+    (cd "$dir" && exec setsid "$linkprep" -q -l loci.dat -o s --run --two-point --jobs 1 study.txt AFF </dev/null \
         >/dev/null 2>"both$i.err") &
     pids[i]=$!
-    sleep 0.3
+    sleep 0.1
 done
 wait "${pids[1]}" || fail "the first of two runs at once: $(cat "$dir/both1.err")"
 wait "${pids[2]}" || fail "the second of two runs at once: $(cat "$dir/both2.err")"
@@ -228,6 +228,7 @@ gone $(cat "$dir/pids") || fail "a program outlived linkprep: $(ps -o pid,stat,a
     fail "left behind: $(ls -A "$dir/tmp" "$dir")"
 # Only the units, kept for --resume.
 [[ $(ls "$dir" | grep '^h\.') == h.runs ]] || fail "outputs after the interrupt: $(ls "$dir")"
+[[ -z $(ls -d "$dir"/h.runs/units/*/work-* 2>/dev/null) ]] || fail "work folders left: $(ls -R "$dir/h.runs")"
 : >"$dir/pids"
 start=$SECONDS
 lp -l linkprep-loci.dat -o h --run --timeout 1 --program-dir bin families.txt AFF D1S1
