@@ -169,7 +169,13 @@ bool study_run::write_run_files(std::size_t trait, const std::string& marker, co
     }
     if (!out.close_checked() || (write_key_ && !key.close_checked()))
         return reporter.fail(report_code::file_error, "Could not write %s\n", path.c_str());
-    return !write_key_ || append_file_text(key_path, scan_key_);
+    if (!write_key_)
+        return true;
+    // The run's key joins the scan's; its file goes, since it lies among
+    // the units, where nothing else may stay.
+    const bool appended = append_file_text(key_path, scan_key_);
+    std::remove(key_path.c_str());
+    return appended;
 }
 
 int study_run::write_keys(publish_set& set, const std::string& target, std::vector<std::string>& leaves) const

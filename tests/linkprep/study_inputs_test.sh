@@ -25,6 +25,9 @@ plink1.9 --file study --freq --out study >/dev/null || fail "plink1.9 --freq"
 
 # The scan: 60 runs in map order, the peak at the simulated marker.
 lp --plink study --model 0.001,0,1,1 --run --two-point -o scan || { cat err; fail "the PLINK scan"; }
+# A whole run leaves no units behind, and a second run of the same scan runs.
+[ ! -e scan.runs ] || fail "scan.runs stayed after the whole run: $(ls -A scan.runs)"
+lp --plink study --model 0.001,0,1,1 --run --two-point -o scan || { cat err; fail "the PLINK scan again"; }
 head -1 scan.lods.tsv | grep -qx $'run\tloci\tfamily\tpedigree\ttheta\tlod\tchromosome\tposition' ||
     fail "header: $(head -1 scan.lods.tsv)"
 peak=$(awk -F'\t' 'NR > 1 && $5 == "0.000" { s[$2] += $6 } END { for (k in s) print s[k], k }' scan.lods.tsv |
