@@ -35,7 +35,7 @@ std::vector<std::string> leaves_of_any_run(const output_names& names)
         leaves.push_back(script_file_name(names.base, form));
     for (const char* leaf : {"datafile.dat", "pedfile.dat"})
         leaves.push_back(leaf);
-    for (const char* end : {".lods.tsv", ".summary.txt"})
+    for (const char* end : {".lods.tsv", ".summary.txt", ".scan.tsv", ".mendel.tsv"})
         leaves.push_back(names.base + end);
     return leaves;
 }
@@ -83,15 +83,21 @@ std::vector<std::string> all_outputs(const linkprep_options& o)
         paths.push_back(names.at(leaf));
     if (!o.run)
         return paths;
-    for (const char* end : {".summary.txt", ".lods.tsv"})
+    for (const char* end : {".summary.txt", ".lods.tsv", ".scan.tsv", ".mendel.tsv", ".runs"})
         paths.push_back(names.at(names.base + end));
     for (std::size_t r = 1; r <= most_runs; ++r)
         paths.push_back(names.at(names.base + "." + std::to_string(r) + ".hetlod"));
+    // A scan may number any count of them, and the publish removes those of
+    // an earlier run: every one in place is an output too.
+    const std::vector<std::string> answers = answer_files_in_place(names);
+    paths.insert(paths.end(), answers.begin(), answers.end());
     if (!o.plot.empty()) {
         std::set<std::string> pages;
         for (std::size_t count = 1; count <= most_runs; ++count)
             for (const std::string& page : plot_files(o.plot, count))
                 pages.insert(page);
+        for (const std::string& page : plot_files_in_place(o.plot))
+            pages.insert(page);
         paths.insert(paths.end(), pages.begin(), pages.end());
     }
     return paths;
