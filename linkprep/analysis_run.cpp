@@ -281,13 +281,16 @@ struct own_run {
 struct own_findings {
     std::size_t count = 0;
     std::string table;
+    // The first few, as messages give them.
+    std::vector<std::string> shown;
 };
 
-bool own_run_files(const linkprep_options& o, const analysis_places& places, const planned_run& run,
-                   const runs_store& store, own_run& own, own_findings& findings)
+bool own_run_files(const linkprep_options& o, const analysis_places& places, const analysis_data& data,
+                   const planned_run& run, const runs_store& store, own_run& own, own_findings& findings)
 {
     locus_table table;
-    const std::string path = store.folder() + "/run.ppd";
+    // Named as the store allows a leftover of a killed run to be named.
+    const std::string path = store.folder() + "/run.PAR.ppd";
     if (!places.two_point->files(run.loci.back(), path, table))
         return false;
     const bool read = read_whole(path, own.pedigree);
@@ -303,8 +306,12 @@ bool own_run_files(const linkprep_options& o, const analysis_places& places, con
         checked.push_back(l != nullptr && l->type == numbered_alleles);
         alleles.push_back(checked.back() ? l->allele_count : 0);
     }
-    const std::vector<mendel_family> families = mendel_families(own.blocks, own.widths, checked);
+    std::vector<mendel_family> families = mendel_families(own.blocks, own.widths, checked);
+    for (std::size_t f = 0; f < families.size() && f < data.families.size(); ++f)
+        families[f].word = data.families[f].word;
     const std::vector<mendel_finding> found = check_mendel(families, alleles);
+    for (std::size_t i = 0; i < found.size() && findings.shown.size() < 5; ++i)
+        findings.shown.push_back(mendel_finding_text(found[i], families, run.loci));
     if (!found.empty()) {
         std::string text = mendel_table_text(found, families, run.loci);
         findings.table += findings.count == 0 ? text : text.substr(text.find('\n') + 1);
@@ -322,6 +329,9 @@ bool own_run_files(const linkprep_options& o, const analysis_places& places, con
 struct written_unit {
     unit_description description;
     unit_files files;
+    // Written already, whole, in its pending folder of the store; its
+    // files are not kept in memory.
+    bool pending = false;
 };
 
 // Unit `u` of the plan as its description tells it, but for its key.
@@ -350,7 +360,9 @@ unit_description description_of(const linkprep_options& o, const fastlink_progra
     return d;
 }
 
-// A study's scan: each run's files made from the study, run by run.
+// A study's scan: each run's files made from the study, run by run, and
+// each unit written at once into its pending folder, so that a scan of
+// thousands of markers never holds its units in memory.
 bool make_own_units(const linkprep_options& o, const fastlink_programs& programs, const analysis_plan& plan,
                     const analysis_data& data, const analysis_places& places, const runs_store& store,
                     std::vector<written_unit>& units, own_findings& findings)
@@ -359,7 +371,7 @@ bool make_own_units(const linkprep_options& o, const fastlink_programs& programs
     units.assign(plan.units.size(), {});
     for (std::size_t i = 0; i < plan.units.size(); ++i) {
         const planned_unit& u = plan.units[i];
-        if (u.batch == 0 && !own_run_files(o, places, plan.runs[u.run], store, own, findings))
+        if (u.batch == 0 && !own_run_files(o, places, data, plan.runs[u.run], store, own, findings))
             return false;
         written_unit& w = units[i];
         w.description = description_of(o, programs, plan, data, u);
@@ -371,7 +383,14 @@ bool make_own_units(const linkprep_options& o, const fastlink_programs& programs
         std::string message;
         if (!make_unit_files(whole, plan.batches[u.batch], own_texts, own.widths, own.datafile, w.files, message))
             return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
-        w.description.key = unit_key(w.description, w.files);
+        const std::string folder = store.pending_folder(u.number);
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
+        std::filesystem::remove_all(folder, ignored);
+        if (!write_unit(folder, w.description, w.files))
+            return false;
+        w.files = {};
+        w.pending = true;
     }
     return true;
 }
@@ -431,7 +450,8 @@ int store_units(const linkprep_options& o, runs_store& store, std::vector<writte
         return failure();
     for (written_unit& u : units) {
         folders.push_back(store.unit_folder(u.description.number));
-        if (!write_unit(folders.back(), u.description, u.files))
+        if (u.pending ? !store.settle_pending(u.description.number, u.description.key)
+                      : !write_unit(folders.back(), u.description, u.files))
             return failure();
     }
     return 0;
@@ -568,8 +588,12 @@ int own_findings_outcome(const linkprep_options& o, const analysis_places& place
     if (findings.count == 0)
         return 0;
     if (!o.wipe_inconsistent) {
-        std::fprintf(stderr, "linkprep: %zu Mendelian %s in the families\n", findings.count,
+        std::fprintf(stderr, "linkprep: %zu Mendelian %s in the families:\n", findings.count,
                      findings.count == 1 ? "error" : "errors");
+        for (const std::string& line : findings.shown)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        if (findings.count > findings.shown.size())
+            std::fprintf(stderr, "  and %zu more\n", findings.count - findings.shown.size());
         if (!write_whole(places.mendel_path, findings.table))
             return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n",
                                            places.mendel_path.c_str(), std::strerror(errno));
@@ -647,11 +671,20 @@ int plan_units(const linkprep_options& o, const fastlink_programs& programs, con
         return code;
     std::vector<written_unit> units;
     own_findings findings;
-    if (!store.open() || !make_units(o, programs, table, plan, data, places, store, units, findings))
+    if (!store.open())
         return failure();
-    if (int code = own_findings_outcome(o, places, findings, written))
+    if (!make_units(o, programs, table, plan, data, places, store, units, findings)) {
+        store.drop_pending();
+        return failure();
+    }
+    if (int code = own_findings_outcome(o, places, findings, written)) {
+        store.drop_pending();
         return code;
-    return store_units(o, store, units, folders);
+    }
+    const int code = store_units(o, store, units, folders);
+    if (code != 0)
+        store.drop_pending();
+    return code;
 }
 
 bool execute_units(const linkprep_options& o, const std::vector<std::string>& folders)

@@ -332,16 +332,21 @@ bool write_whole(const std::string& path, std::string_view text)
     return true;
 }
 
-bool write_unit(const std::string& folder, unit_description& d, const unit_files& files)
+bool holds_result(const std::string& folder, const std::string& key)
 {
-    d.key = unit_key(d, files);
     unit_description kept;
     unit_outcome done;
     std::string text;
     std::string ignored;
-    if (read_whole(folder + "/" + unit_description_file, text) &&
-        read_description(text, unit_description_file, kept, ignored) && kept.key == d.key &&
-        read_whole(folder + "/" + unit_result_file, text) && read_outcome(text, d.key, true, done))
+    return read_whole(folder + "/" + unit_description_file, text) &&
+           read_description(text, unit_description_file, kept, ignored) && kept.key == key &&
+           read_whole(folder + "/" + unit_result_file, text) && read_outcome(text, key, true, done);
+}
+
+bool write_unit(const std::string& folder, unit_description& d, const unit_files& files)
+{
+    d.key = unit_key(d, files);
+    if (holds_result(folder, d.key))
         return true;
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
         return reporter.fail(report_code::file_error, "Could not create the unit folder %s: %s\n", folder.c_str(),

@@ -99,6 +99,9 @@ bool make_unit_files(const planned_run& run, const family_batch& batch,
                      const std::vector<std::string_view>& families, const std::vector<int>& widths,
                      const std::string& datafile, unit_files& files, std::string& message);
 
+// True when `folder` holds a result for the unit of `key`.
+bool holds_result(const std::string& folder, const std::string& key);
+
 // Writes the unit into `folder` (made when missing): the input files, then
 // the description, its key set. A folder that already holds a result for
 // the same key is left as it is, so that a resumed analysis keeps it.

@@ -72,7 +72,7 @@ bool runs_store::holds_only_units() const
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, failed)) {
         const std::string leaf = entry.path().filename().string();
-        if (leaf != "units" && leaf != plan_file && leaf.rfind("run.PAR", 0) != 0)
+        if (leaf != "units" && leaf != "pending" && leaf != plan_file && leaf.rfind("run.PAR", 0) != 0)
             return false;
     }
     return !failed;
@@ -93,6 +93,40 @@ std::string runs_store::unit_folder(int number) const
     char leaf[32];
     std::snprintf(leaf, sizeof leaf, "%04d", number);
     return folder_ + "/units/" + leaf;
+}
+
+std::string runs_store::pending_folder(int number) const
+{
+    char leaf[32];
+    std::snprintf(leaf, sizeof leaf, "%04d", number);
+    return folder_ + "/pending/" + leaf;
+}
+
+bool runs_store::settle_pending(int number, const std::string& key)
+{
+    const std::string pending = pending_folder(number);
+    const std::string unit = unit_folder(number);
+    std::error_code failed;
+    if (holds_result(unit, key)) {
+        std::filesystem::remove_all(pending, failed);
+        return true;
+    }
+    std::filesystem::remove_all(unit, failed);
+    if (!failed)
+        std::filesystem::rename(pending, unit, failed);
+    if (failed)
+        return reporter.fail(report_code::file_error, "Could not put the unit %s in place: %s\n", unit.c_str(),
+                             failed.message().c_str());
+    return true;
+}
+
+void runs_store::drop_pending()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_ + "/pending", ignored);
+    // A store this run made and put nothing in goes with it.
+    std::filesystem::remove(folder_ + "/units", ignored);
+    std::filesystem::remove(folder_, ignored);
 }
 
 std::string runs_store::plan_key() const
@@ -132,6 +166,7 @@ void runs_store::remove()
         return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_ + "/units", ignored);
+    std::filesystem::remove_all(folder_ + "/pending", ignored);
     std::filesystem::remove(folder_ + "/" + plan_file, ignored);
     std::filesystem::remove(folder_, ignored);
 }

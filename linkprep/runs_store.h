@@ -23,6 +23,13 @@ public:
     const std::string& folder() const { return folder_; }
     // The folder of unit `number` (from 1).
     std::string unit_folder(int number) const;
+    // Where a unit waits, written whole, until the plan is known to fit
+    // what the store holds; settle_pending() then keeps the unit in place
+    // when it holds a result for `key`, else puts the waiting one there.
+    std::string pending_folder(int number) const;
+    bool settle_pending(int number, const std::string& key);
+    // Removes the waiting units, and the store when it holds nothing else.
+    void drop_pending();
 
     // The key of the plan whose units the folder holds; empty for none.
     std::string plan_key() const;

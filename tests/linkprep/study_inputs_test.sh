@@ -98,6 +98,20 @@ grep -q "^MS1, ped " microscan.KEY || fail "the scan's BASE.KEY does not key MS1
 cmp <(sed -n '/^MS1, ped M1$/,/^$/p' micro.KEY) <(sed -n '/^MS1, ped M1$/,/^$/p' microscan.KEY) ||
     fail "the scan condensed MS1 otherwise"
 
+# A Mendelian error at one marker of a scan: found before any run, every
+# finding in BASE.mendel.tsv, exit 2, no other output and no units left; with
+# --wipe-inconsistent the scan runs and the findings are among its outputs.
+awk '$1 == "F01" && $2 == "3" { $7 = "T"; $8 = "T" } { print }' study.ped >mendel.ped
+cp study.map mendel.map
+lp --plink mendel --model 0.001,0,1,1 --run --two-point -o mendel
+[ $? -eq 2 ] || fail "a scan with a Mendelian error did not end with 2: $(cat err)"
+grep -q $'^F01\t1\tF01/3\tsnp1_01\t' mendel.mendel.tsv || fail "the finding: $(cat mendel.mendel.tsv)"
+[ -z "$(ls -d mendel.PPD mendel.lods.tsv mendel.runs 2>/dev/null)" ] || fail "outputs or units after the stop: $(ls)"
+lp --plink mendel --model 0.001,0,1,1 --run --two-point --wipe-inconsistent -o mendel ||
+    fail "--wipe-inconsistent on the scan: $(cat err)"
+grep -q $'^F01\t1\tF01/3\tsnp1_01\t' mendel.mendel.tsv && [ ! -e mendel.runs ] ||
+    fail "after --wipe-inconsistent: $(ls)"
+
 # Persons are gathered by family whatever the order of the lines.
 shuf --random-source=<(yes) study.ped >shuffled.ped
 cp study.map shuffled.map
