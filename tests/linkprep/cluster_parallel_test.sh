@@ -1,0 +1,109 @@
+#!/bin/bash
+# linkprep --plan, its units run by GNU parallel, and --collect: the outputs
+# equal --run's byte for byte, on the bundled families and on a simulated
+# study of 300 families; also after the engine and its tasks were killed
+# mid-run and resumed, and with units missing (listed, nothing written, or
+# marked partial with --partial).
+#
+# cluster_parallel_test.sh LINKPREP EXAMPLES SIMULATE
+. "$(dirname "$0")/cluster_lib.sh"
+
+# --- Both studies: plan, parallel with 4 slots, collect, compare.
+for study in examples study300; do
+    make_study $study
+    reference $study
+    plan $study p
+    d="$top/$study/p"
+    # Each line names this linkprep by its absolute path and a unit by its.
+    first=$(sed -n 1p "$d/plan/commands.txt")
+    [[ $first == "$linkprep --execute $d/plan/units/0001" ]] || fail "$study: the first command is $first"
+    run_parallel "$d/plan" || fail "$study: parallel failed: $(cat "$d/plan/parallel.out")"
+    lp "$d" --collect plan -o out -q || fail "$study: --collect: $(cat "$d/err")"
+    same_as_run $study "$d"
+done
+
+# --- A line runs in a job's bare environment, and a unit executed again
+# keeps its result as it was.
+d="$top/examples/bare"
+plan examples bare
+line=$(sed -n 1p "$d/plan/commands.txt")
+(cd / && env -i /bin/sh -c "$line" </dev/null >"$d/test/bare.out" 2>&1) ||
+    fail "a command in a bare environment: $(cat "$d/test/bare.out")"
+result="$d/plan/units/0001/result.txt"
+[[ -s $result ]] || fail "the unit holds no result after its command: $(ls "$d/plan/units/0001")"
+before=$(stat -c '%i %Y %s' "$result")
+cp "$result" "$d/test/result.before"
+lp "$d" --execute plan/units/0001 || fail "--execute on a unit that holds its result: $(cat "$d/err")"
+cmp "$result" "$d/test/result.before" || fail "executing a unit again changed its result"
+[[ $(stat -c '%i %Y %s' "$result") == "$before" ]] || fail "executing a unit again wrote its result anew"
+cmp "$result" "$top/examples/p/plan/units/0001/result.txt" || fail "the same unit of two plans gave other results"
+
+# --- The engine and its tasks killed while a unit runs: the killed unit
+# holds no outcome, parallel --resume runs what is missing, and the outputs
+# are --run's. The fastlink folder given is named in every command.
+d="$top/examples/killed"
+t="$d/test"
+mkdir -p "$t/bin"
+ln -s "$(command -v unknown)" "$t/bin/unknown"
+cat >"$t/bin/mlink" <<SCRIPT
+#!/bin/sh
+# The first mlink to start tells the test and waits to be killed.
+if mkdir "$t/fired" 2>/dev/null; then
+    pwd >"$t/running"
+    exec sleep 300
+fi
+exec $(command -v mlink) "\$@"
+SCRIPT
+chmod +x "$t/bin/mlink"
+plan examples killed --program-dir test/bin
+grep -qvF -- "--program-dir $t/bin --execute " "$d/plan/commands.txt" &&
+    fail "a command does not name the fastlink folder: $(cat "$d/plan/commands.txt")"
+timeout -k 5 120 setsid parallel -j 4 --joblog "$d/plan/joblog" --resume -a "$d/plan/commands.txt" \
+    </dev/null >/dev/null 2>&1 &
+engine=$!
+cleanups+=("pkill -KILL -s $engine 2>/dev/null")
+for ((i = 0; i < 300 && ! -s $t/running; i++)); do sleep 0.2; done
+[[ -s $t/running ]] || fail "no unit started under parallel"
+# The whole session: parallel puts each task in a process group of its own.
+pkill -KILL -s "$engine"
+wait "$engine" 2>/dev/null
+# mlink ran in a work folder inside the unit's.
+killed=$(cat "$t/running")
+while [[ ! -e $killed/unit.txt && $killed == "$d"/* ]]; do killed=$(dirname "$killed"); done
+[[ -e $killed/unit.txt && ! -e $killed/result.txt && ! -e $killed/failure.txt ]] ||
+    fail "the killed unit $killed holds an outcome: $(ls "$killed")"
+lp "$d" --collect plan -o out -q
+status=$?
+[[ $status -eq 6 ]] || fail "--collect with a unit killed exited $status: $(cat "$d/err")"
+run_parallel "$d/plan" || fail "parallel --resume failed: $(cat "$d/plan/parallel.out")"
+lp "$d" --collect plan -o out -q || fail "--collect after --resume: $(cat "$d/err")"
+same_as_run examples "$d"
+
+# --- Two units missing, those of run 2: named with their commands, exit 6,
+# nothing written; --partial writes run 1's tables, marked partial.
+d="$top/examples/missing"
+plan examples missing
+sed '3d;4d' "$d/plan/commands.txt" >"$d/test/some.txt"
+timeout -k 5 120 setsid parallel -j 4 -a "$d/test/some.txt" </dev/null >/dev/null 2>&1 || fail "parallel on units 1 and 2"
+before=$(ls -A "$d")
+lp "$d" --collect plan -o out -q
+status=$?
+[[ $status -eq 6 ]] || fail "--collect with two units missing exited $status: $(cat "$d/err")"
+for k in 3 4; do
+    grep -qF -- "$(sed -n ${k}p "$d/plan/commands.txt")" "$d/err" ||
+        fail "unit $k is not named with its command: $(cat "$d/err")"
+done
+[[ $(grep -c -- '--execute' "$d/err") -eq 2 ]] || fail "other units named: $(cat "$d/err")"
+[[ $(ls -A "$d") == "$before" ]] || fail "--collect wrote with units missing: $(ls -A "$d")"
+lp "$d" --collect plan -o out -q --partial
+status=$?
+[[ $status -eq 6 ]] || fail "--collect --partial with two units missing exited $status: $(cat "$d/err")"
+grep -qi 'partial' "$d/out.summary.txt" || fail "the summary is not marked partial: $(cat "$d/out.summary.txt")"
+cmp <(awk -F'\t' 'NR == 1 || $1 == 1' "$top/examples/run/out.lods.tsv") "$d/out.lods.tsv" ||
+    fail "the partial table is not run 1's rows of --run"
+sed -n '3p;4p' "$d/plan/commands.txt" >"$d/test/rest.sh"
+(cd / && setsid /bin/sh -e "$d/test/rest.sh" </dev/null >/dev/null 2>&1) || fail "units 3 and 4"
+lp "$d" --collect plan -o out -q || fail "--collect after the missing units ran: $(cat "$d/err")"
+same_as_run examples "$d"
+
+echo ok
