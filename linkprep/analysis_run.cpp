@@ -1,38 +1,37 @@
 #include "linkprep/analysis_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <sstream>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "hetlod/plot/lod_plot.h"
-#include "linkprep/fastlink_output.h"
+#include "linkprep/analysis_plan.h"
+#include "linkprep/analysis_unit.h"
 #include "linkprep/linkage_files.h"
+#include "linkprep/local_engine.h"
 #include "linkprep/lod_table.h"
+#include "linkprep/mendel_findings.h"
 #include "linkprep/options.h"
+#include "linkprep/run_gathering.h"
 #include "linkprep/run_inputs.h"
+#include "linkprep/run_reporting.h"
 #include "linkprep/run_summary.h"
+#include "linkprep/runs_store.h"
+#include "loci/locus_table.h"
 #include "loci/par_writer.h"
+#include "support/content_key.h"
 #include "support/error_reporter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,17 +64,6 @@ std::string locate(const std::string& name, const std::string& program_dir)
     }
 }
 
-bool read_text(const std::string& name, std::string& text)
-{
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return !in.bad();
-}
-
 bool write_text(const std::string& name, const std::string& text)
 {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -84,351 +72,305 @@ bool write_text(const std::string& name, const std::string& text)
     return static_cast<bool>(out);
 }
 
-// The folder that holds the runs' folders, removed with all in it. It is
-// made in the temporary directory ($TMPDIR), not beside the outputs: a
-// signal removes the outputs' work folder, one level deep, and nothing
-// of the runs should stay there.
-class work_area {
-public:
-    work_area()
-    {
-        std::error_code failed;
-        std::string pattern = (std::filesystem::temp_directory_path(failed) / "linkprep-runs-XXXXXX").string();
-        if (!failed && mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~work_area()
-    {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    work_area(const work_area&) = delete;
-    work_area& operator=(const work_area&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-struct run_spec {
-    std::string loci;
-    // The loci in the order of the run's files, to name unknown's numbers;
-    // empty for LINKMAP, whose order differs from the files'.
-    std::vector<std::string> names;
-    std::string folder;
-    bool linkmap = false;
-    int varied = 0;
-    int position = 0;
-};
-
-struct run_outcome {
-    bool ok = false;
-    std::string program;
-    int32_t pedigree = 0;
-    std::string message;
-    std::vector<likelihood_point> points;
-    double seconds = 0.0;
-};
-
-// Starts `program` in `folder` with standard input from /dev/null and its
-// output in `log` there; gives its wait status, or -1 with `error` set.
-int run_program(const std::string& folder, const std::string& program, const char* log, std::string& error)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        error = std::string("could not start ") + program + ": " + std::strerror(failed);
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            error = std::string("could not wait for ") + program + ": " + std::strerror(errno);
-            return -1;
-        }
-    }
-    return status;
-}
-
-// The last line with words of a program's output, for a failure message.
-std::string last_words(const std::string& folder, const char* log)
-{
-    std::string text;
-    read_text(folder + "/" + log, text);
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos)
-        return "no output";
-    std::size_t start = text.find_last_of('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    return text.substr(start, end + 1 - start);
-}
-
-std::string program_name(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-bool ran_well(const std::string& folder, const std::string& program, const char* log, run_outcome& out)
-{
-    std::string error;
-    const int status = run_program(folder, program, log, error);
-    out.program = program_name(program);
-    if (status < 0) {
-        out.message = error;
-        return false;
-    }
-    if (WIFSIGNALED(status)) {
-        out.message =
-            std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + ": " + last_words(folder, log);
-        return false;
-    }
-    if (WEXITSTATUS(status) != 0) {
-        out.message = "ended with status " + std::to_string(WEXITSTATUS(status)) + ": " + last_words(folder, log);
-        return false;
-    }
-    return true;
-}
-
-run_outcome execute(const run_spec& spec, const fastlink_programs& programs, const std::vector<int32_t>& pedigrees)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run_outcome out;
-    auto finish = [&](bool ok) {
-        out.ok = ok;
-        out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return out;
-    };
-    if (!ran_well(spec.folder, programs.unknown, "unknown.log", out))
-        return finish(false);
-    std::string log;
-    read_text(spec.folder + "/unknown.log", log);
-    std::vector<unknown_error> errors = unknown_errors(log);
-    if (!errors.empty()) {
-        out.pedigree = errors.front().pedigree;
-        out.message = errors.front().text;
-        return finish(false);
-    }
-    if (!ran_well(spec.folder, programs.analysis, "analysis.log", out))
-        return finish(false);
-    std::string text;
-    if (!read_text(spec.folder + "/outfile.dat", text)) {
-        out.message = "wrote no outfile.dat: " + last_words(spec.folder, "analysis.log");
-        return finish(false);
-    }
-    if (!read_outfile(text, "outfile.dat", pedigrees, !spec.linkmap, out.points, out.message))
-        return finish(false);
-    return finish(true);
-}
-
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text;
-}
-
-// A lod score as the files write it, so that every file and the summary's
-// analysis work from the same numbers.
-double as_written(double lod)
-{
-    return std::strtod(lod_text(lod).c_str(), nullptr);
-}
-
-// MLINK's first point is its reference at θ 0.5 of the varied fraction;
-// the others are the grid.
-bool mlink_lods(const run_outcome& outcome, std::size_t families, run_result& result)
-{
-    const std::vector<likelihood_point>& points = outcome.points;
-    if (points.front().thetas.front() != 0.5) {
-        result.failure = "outfile.dat:" + std::to_string(points.front().line) + ": the first THETAS is " +
-                         theta_text(points.front().thetas.front()) + ", not mlink's reference 0.500";
-        return false;
-    }
-    result.lods.assign(families, {});
-    for (std::size_t p = 1; p < points.size(); ++p) {
-        result.points.push_back(points[p].thetas.front());
-        for (std::size_t f = 0; f < families; ++f)
-            result.lods[f].push_back(as_written(points[p].lods[f]));
-    }
-    return true;
-}
-
-// unknown numbers the loci of the run's files; the name is added.
-std::string with_locus_name(std::string text, const std::vector<std::string>& names)
-{
-    const std::string marker = "for locus ";
-    const std::size_t at = text.find(marker);
-    if (at == std::string::npos)
-        return text;
-    std::size_t end = at + marker.size();
-    std::size_t number = 0;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        number = number * 10 + static_cast<std::size_t>(text[end++] - '0');
-    if (number >= 1 && number <= names.size())
-        text.insert(end, " (" + names[number - 1] + ")");
-    return text;
-}
-
-std::string run_failure(const run_outcome& outcome, const run_spec& spec, const std::vector<run_family>& families)
-{
-    std::string text = outcome.program + ": ";
-    if (outcome.pedigree != 0) {
-        text += "pedigree " + std::to_string(outcome.pedigree);
-        for (const run_family& f : families)
-            if (f.number == outcome.pedigree)
-                text += " (family " + f.word + ")";
-        text += ": ";
-    }
-    return text + with_locus_name(outcome.message, spec.names);
-}
-
-// The runs of the kind asked for, with their data and pedigree files.
-bool prepare_runs(const linkprep_options& o, const locus_table& table, const std::string& pedigree_file,
-                  const std::string& area, std::vector<run_spec>& specs)
-{
-    std::string pedigree;
-    if (!read_text(pedigree_file, pedigree))
-        return reporter.fail(report_code::file_error, "Could not open file %s\n", pedigree_file.c_str());
-    const std::size_t n = o.loci.size();
-    auto folder_of = [&](std::size_t i) { return area + "/run-" + std::to_string(i + 1); };
-    auto make = [&](const run_spec& spec, const std::string& pedfile) {
-        if (mkdir(spec.folder.c_str(), 0700) != 0 || !write_text(spec.folder + "/pedfile.dat", pedfile))
-            return reporter.fail(report_code::file_error, "Could not write the work folder %s: %s\n",
-                                 spec.folder.c_str(), std::strerror(errno));
-        return true;
-    };
-    // The parameter file of a run's loci, in the run's own folder.
-    auto par_of = [&](const run_spec& spec, const std::vector<std::string>& names, std::string& par) {
-        std::string name = spec.folder + "/run";
-        write_par(table, name, names);
-        if (reporter.last_code() != 0)
-            return false;
-        if (!read_text(name, par))
-            return reporter.fail(report_code::file_error, "Could not open file %s\n", name.c_str());
-        return true;
-    };
-    auto datafile = [&](const run_spec& spec, const std::string& text) {
-        if (text.empty() || !write_text(spec.folder + "/datafile.dat", text))
-            return reporter.fail(report_code::file_error, "Could not write %s/datafile.dat\n",
-                                 spec.folder.c_str());
-        return true;
-    };
-
-    if (o.run_kind == analysis_kind::two_point) {
-        const std::vector<int> widths = phenotype_widths(table, o.loci);
-        for (std::size_t k = 1; k < n; ++k) {
-            run_spec spec;
-            spec.folder = folder_of(k - 1);
-            const std::vector<std::string> names{o.loci[0], o.loci[k]};
-            spec.loci = names[0] + " " + names[1];
-            spec.names = names;
-            std::string pedfile, message, par;
-            const int keep[] = {0, static_cast<int>(k)};
-            if (!select_loci(pedigree, pedigree_file, widths, keep, pedfile, message))
-                return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
-            if (!make(spec, pedfile) || !par_of(spec, names, par))
-                return false;
-            if (!datafile(spec, mlink_datafile(par, {o.theta_start, {}, o.theta_increment, o.theta_stop})))
-                return false;
-            specs.push_back(std::move(spec));
-        }
-        return true;
-    }
-    if (o.run_kind == analysis_kind::linkmap) {
-        const std::vector<linkmap_place> places = linkmap_places(static_cast<int>(n), o.thetas, o.ratio);
-        for (std::size_t r = 0; r < places.size(); ++r) {
-            const linkmap_place& place = places[r];
-            run_spec spec;
-            spec.folder = folder_of(r);
-            spec.linkmap = true;
-            spec.varied = place.varied;
-            spec.position = place.position;
-            for (std::size_t j = 0; j < n; ++j) {
-                if (j != 0)
-                    spec.loci += (spec.loci.empty() ? "" : " ") + o.loci[j];
-                if (static_cast<int>(j) == place.position)
-                    spec.loci += (spec.loci.empty() ? "[" : " [") + o.loci[0] + "]";
-            }
-            std::string par;
-            if (!make(spec, pedigree) || !par_of(spec, o.loci, par) ||
-                !datafile(spec, linkmap_datafile(par, place.trailer)))
-                return false;
-            specs.push_back(std::move(spec));
-        }
-        return true;
-    }
-    run_spec spec;
-    spec.folder = folder_of(0);
-    spec.loci = joined(o.loci);
-    spec.names = o.loci;
-    std::string par;
-    if (!make(spec, pedigree) || !par_of(spec, o.loci, par) ||
-        !datafile(spec, mlink_datafile(par, {o.theta_start, o.thetas, o.theta_increment, o.theta_stop})))
-        return false;
-    specs.push_back(std::move(spec));
-    return true;
-}
-
-// Location scores: each family's log10 likelihood against its likelihood
-// with locus 1 off the map (θ 0.5 beside it), which the run before the map
-// and the run after it both evaluate.
-void linkmap_lods(const std::vector<run_spec>& specs, const std::vector<run_outcome>& outcomes,
-                  std::size_t families, std::vector<run_result>& results)
-{
-    const std::vector<double>* reference = nullptr;
-    for (std::size_t r = 0; r < specs.size() && reference == nullptr; ++r) {
-        if (!outcomes[r].ok)
-            continue;
-        for (const likelihood_point& p : outcomes[r].points)
-            if (p.thetas[static_cast<std::size_t>(specs[r].varied)] == 0.5) {
-                reference = &p.log10_likes;
-                break;
-            }
-    }
-    for (std::size_t r = 0; r < specs.size(); ++r) {
-        run_result& result = results[r];
-        if (!result.ok)
-            continue;
-        if (reference == nullptr) {
-            result.ok = false;
-            result.failure =
-                "no run placed locus 1 off the map (theta 0.5), so there is no reference for the "
-                "location scores";
-            continue;
-        }
-        result.lods.assign(families, {});
-        for (const likelihood_point& p : outcomes[r].points) {
-            const std::size_t varied = static_cast<std::size_t>(specs[r].varied);
-            if (varied >= p.thetas.size()) {
-                result.ok = false;
-                result.failure = "outfile.dat:" + std::to_string(p.line) + ": " + std::to_string(p.thetas.size()) +
-                                 " recombination values, and the run needs " + std::to_string(varied + 1);
-                break;
-            }
-            result.points.push_back(p.thetas[varied]);
-            for (std::size_t f = 0; f < families; ++f)
-                result.lods[f].push_back(as_written(p.log10_likes[f] - (*reference)[f]));
-        }
-    }
-}
-
 std::string seconds_text(double seconds)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
     return text;
+}
+
+plan_request request_of(const linkprep_options& o)
+{
+    plan_request r;
+    r.kind = o.run_kind == analysis_kind::two_point ? plan_request::analysis::two_point
+             : o.run_kind == analysis_kind::linkmap ? plan_request::analysis::linkmap
+                                                    : plan_request::analysis::all_loci;
+    r.mlink = {o.theta_start, o.thetas, o.theta_increment, o.theta_stop};
+    r.map_thetas = o.thetas;
+    r.ratio = o.ratio;
+    r.limits.max_pedigrees = static_cast<std::size_t>(o.max_pedigrees);
+    r.limits.max_persons = static_cast<std::size_t>(o.max_persons);
+    return r;
+}
+
+const locus* find_locus(const locus_table& table, const std::string& name)
+{
+    for (int16_t i = 0; i < table.in_use(); ++i)
+        if (table.loci[static_cast<std::size_t>(i)].locus_name == name)
+            return &table.loci[static_cast<std::size_t>(i)];
+    return nullptr;
+}
+
+std::vector<plan_locus> plan_loci(const linkprep_options& o, const locus_table& table)
+{
+    std::vector<plan_locus> loci;
+    for (const std::string& name : o.loci) {
+        const locus* l = find_locus(table, name);
+        loci.push_back({name, l != nullptr ? l->allele_count : 0, l != nullptr && l->condense != 0});
+    }
+    return loci;
+}
+
+// What the analysis works on: the pedigree file's families beside the
+// records' numbers and words.
+struct analysis_data {
+    std::string pedigree;
+    std::vector<pedigree_block> blocks;
+    std::vector<plan_family> families;
+};
+
+bool read_families(const std::string& pedigree_file, const std::vector<run_family>& families, analysis_data& data)
+{
+    data.blocks = family_blocks(data.pedigree);
+    if (data.blocks.size() != families.size())
+        return reporter.fail(report_code::bad_input, "linkprep: %s holds %zu families, and the records %zu\n",
+                             pedigree_file.c_str(), data.blocks.size(), families.size());
+    data.families.clear();
+    for (std::size_t f = 0; f < families.size(); ++f)
+        data.families.push_back({data.blocks[f].pedigree, families[f].word, data.blocks[f].persons});
+    return true;
+}
+
+int refused(plan_refusal refusal, const std::string& message)
+{
+    const report_code code =
+        refusal == plan_refusal::too_many_loci ? report_code::bad_request : report_code::bad_input;
+    return reporter.fail_with_code(code, "linkprep: %s; nothing was run\n", message.c_str());
+}
+
+// Every family at every codominant locus of the analysis, before any run.
+// 0 when the data may go on (wiped with --wipe-inconsistent), else the code.
+int check_mendel_errors(const linkprep_options& o, const locus_table& table,
+                        const std::vector<run_family>& families, const analysis_places& places,
+                        analysis_data& data, std::vector<std::string>& written)
+{
+    const std::vector<int> widths = phenotype_widths(table, o.loci);
+    std::vector<bool> checked;
+    std::vector<int> alleles;
+    for (const std::string& name : o.loci) {
+        const locus* l = find_locus(table, name);
+        checked.push_back(l != nullptr && l->type == numbered_alleles);
+        alleles.push_back(checked.back() ? l->allele_count : 0);
+    }
+    std::vector<mendel_family> checked_families = mendel_families(data.blocks, widths, checked);
+    for (std::size_t f = 0; f < families.size(); ++f)
+        checked_families[f].word = families[f].word;
+    const std::vector<mendel_finding> findings = check_mendel(checked_families, alleles);
+    if (findings.empty())
+        return 0;
+    const std::string table_text = mendel_table_text(findings, checked_families, o.loci);
+    constexpr std::size_t shown = 5;
+    std::fprintf(stderr, "linkprep: %zu Mendelian %s in the families:\n", findings.size(),
+                 findings.size() == 1 ? "error" : "errors");
+    for (std::size_t i = 0; i < findings.size() && i < shown; ++i)
+        std::fprintf(stderr, "  %s\n", mendel_finding_text(findings[i], checked_families, o.loci).c_str());
+    if (findings.size() > shown)
+        std::fprintf(stderr, "  and %zu more\n", findings.size() - shown);
+    const std::string leaf = places.base + ".mendel.tsv";
+    if (!o.wipe_inconsistent) {
+        if (!write_whole(places.mendel_path, table_text))
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n",
+                                           places.mendel_path.c_str(), std::strerror(errno));
+        return reporter.fail_with_code(report_code::bad_input,
+                                       "linkprep: nothing was run; every finding is in %s. Mend the genotypes, or "
+                                       "give --wipe-inconsistent to set them to unknown\n",
+                                       places.mendel_path.c_str());
+    }
+    std::set<std::tuple<std::size_t, std::size_t, int, int>> noted;
+    for (const mendel_finding& f : findings) {
+        const mendel_family& family = checked_families[f.family];
+        if (!noted.insert({f.family, f.locus, f.father, f.mother}).second)
+            continue;
+        std::fprintf(stderr, "linkprep: locus %s set to unknown in the nuclear family of %s and %s (family %s)\n",
+                     o.loci[f.locus].c_str(), family.persons[static_cast<std::size_t>(f.father)].name.c_str(),
+                     family.persons[static_cast<std::size_t>(f.mother)].name.c_str(), family.word.c_str());
+    }
+    // The files written show the data the programs ran on.
+    data.pedigree = wiped_pedigree(data.blocks, widths, findings);
+    if (!read_families(places.pedigree_file, families, data))
+        return reporter.last_code();
+    for (const std::string& file : {places.pedigree_file, std::string("pedfile.dat")})
+        if (std::find(written.begin(), written.end(), file) != written.end() && !write_text(file, data.pedigree))
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", file.c_str());
+    if (!write_text(leaf, table_text))
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
+    written.push_back(leaf);
+    return 0;
+}
+
+// The data file of each run, made from the parameter file of its loci.
+bool run_datafiles(const locus_table& table, const analysis_plan& plan, const runs_store& store,
+                   std::vector<std::string>& datafiles)
+{
+    for (const planned_run& run : plan.runs) {
+        std::string name = store.folder() + "/run";
+        write_par(table, name, run.loci);
+        std::string par;
+        if (reporter.last_code() != 0)
+            return false;
+        if (!read_whole(name, par))
+            return reporter.fail(report_code::file_error, "Could not open file %s\n", name.c_str());
+        std::remove(name.c_str());
+        datafiles.push_back(run.kind == unit_kind::mlink ? mlink_datafile(par, run.mlink)
+                                                         : linkmap_datafile(par, run.linkmap));
+        if (datafiles.back().empty())
+            return reporter.fail(report_code::file_error, "Could not make the data file of run %d\n", run.number);
+    }
+    return true;
+}
+
+struct written_unit {
+    unit_description description;
+    unit_files files;
+};
+
+bool make_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+                const analysis_plan& plan, const analysis_data& data, const runs_store& store,
+                std::vector<written_unit>& units)
+{
+    std::vector<std::string> datafiles;
+    if (!run_datafiles(table, plan, store, datafiles))
+        return false;
+    const std::vector<int> widths = phenotype_widths(table, o.loci);
+    std::vector<std::string_view> texts;
+    for (const pedigree_block& b : data.blocks)
+        texts.push_back(b.text);
+    for (const planned_unit& u : plan.units) {
+        const planned_run& run = plan.runs[u.run];
+        const family_batch& batch = plan.batches[u.batch];
+        written_unit w;
+        unit_description& d = w.description;
+        d.number = u.number;
+        d.run = run.number;
+        d.batch = static_cast<int>(u.batch + 1);
+        d.kind = run.kind;
+        d.loci = run.loci;
+        d.shown = run.shown;
+        d.varied = run.varied;
+        d.unknown = programs.unknown;
+        d.program = programs.analysis;
+        d.timeout = o.timeout;
+        for (std::size_t f = batch.first; f < batch.first + batch.count; ++f) {
+            d.pedigrees.push_back(data.families[f].pedigree);
+            d.families.push_back(data.families[f].word);
+        }
+        std::string message;
+        if (!make_unit_files(run, batch, texts, widths, datafiles[u.run], w.files, message))
+            return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
+        d.key = unit_key(d, w.files);
+        units.push_back(std::move(w));
+    }
+    return true;
+}
+
+// The units in BASE.runs: kept from an earlier run of the same plan with
+// --resume, else written afresh. 0 or the code to end with.
+int store_units(const linkprep_options& o, runs_store& store, std::vector<written_unit>& units,
+                std::vector<std::string>& folders)
+{
+    std::string keys;
+    for (const written_unit& u : units)
+        keys += u.description.key + "\n";
+    const std::string plan_key = content_key({keys});
+    const std::string kept = store.plan_key();
+    if (o.resume && !kept.empty() && kept != plan_key)
+        return reporter.fail_with_code(report_code::bad_request,
+                                       "linkprep: %s holds the runs of other inputs or options, which --resume "
+                                       "cannot take; run without --resume to start again\n",
+                                       store.folder().c_str());
+    if (o.resume && kept.empty())
+        std::fprintf(stderr, "linkprep: %s holds no earlier runs to resume; every unit runs\n",
+                     store.folder().c_str());
+    if (!o.resume && !store.clear())
+        return failure();
+    if (!store.set_plan_key(plan_key))
+        return failure();
+    for (written_unit& u : units) {
+        folders.push_back(store.unit_folder(u.description.number));
+        if (!write_unit(folders.back(), u.description, u.files))
+            return failure();
+    }
+    return 0;
+}
+
+// The descriptions of the units and the plan they make; false after a
+// report.
+bool plan_of_folders(const std::vector<std::string>& folders, std::vector<unit_description>& units,
+                     analysis_plan& plan, std::vector<run_family>& families)
+{
+    units.assign(folders.size(), {});
+    for (std::size_t u = 0; u < folders.size(); ++u)
+        if (!load_unit(folders[u], units[u]))
+            return false;
+    std::string message;
+    if (!plan_of_units(units, plan, families, message))
+        return reporter.fail(report_code::bad_input, "linkprep: the units do not make one analysis: %s\n",
+                             message.c_str());
+    return true;
+}
+
+void report_failures(const std::vector<run_result>& results)
+{
+    for (const run_result& r : results)
+        if (!r.ok)
+            reporter.report(report_code::analysis_run_failed, "linkprep: run %d of %zu (%s) failed: %s\n",
+                            r.number, results.size(), r.loci.c_str(), r.failure.c_str());
+}
+
+// The files of the analysis, in the working directory.
+int write_analysis_outputs(const linkprep_options& o, const std::vector<run_family>& families,
+                           const analysis_places& places, std::vector<run_result> results,
+                           std::vector<std::string>& written, std::string& summary)
+{
+    const std::string& base = places.base;
+    summary_input input;
+    input.base = base;
+    input.kind = o.run_kind == analysis_kind::linkmap ? "LINKMAP" : "MLINK";
+    input.families = families;
+    bool all_ok = true;
+    for (const run_result& r : results) {
+        all_ok = all_ok && r.ok;
+        std::string leaf;
+        if (fits_hetlod(r)) {
+            leaf = base + "." + std::to_string(r.number) + ".hetlod";
+            if (!write_text(leaf, hetlod_answers(r)))
+                return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
+            written.push_back(leaf);
+        }
+        input.answer_files.push_back(leaf);
+    }
+    input.runs = std::move(results);
+    std::string text = summary_text(input);
+    if (!places.plot_path.empty()) {
+        std::vector<run_lods> drawn;
+        for (const run_result& r : input.runs)
+            if (r.ok)
+                drawn.push_back(lods_of(r, families));
+        if (drawn.empty()) {
+            text += "\nNo plot: no run succeeded.\n";
+        } else {
+            const plot_outcome plotted = plot_runs(drawn, places.plot_path);
+            if (!plotted.ok)
+                return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
+                                               o.plot.c_str(), plotted.message.c_str());
+            text += "\nPlot, a page per run that succeeded:";
+            for (const std::string& page : plot_files(o.plot, drawn.size()))
+                text += " " + page;
+            text += "\n";
+        }
+    }
+    const std::pair<std::string, std::string> tables[] = {{base + ".lods.tsv",
+                                                           lod_table_text(input.runs, families)},
+                                                          {base + ".scan.tsv",
+                                                           scan_table_text(input.runs, families.size())},
+                                                          {base + ".summary.txt", text}};
+    for (const auto& [leaf, content] : tables) {
+        if (!write_text(leaf, content))
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
+        written.push_back(leaf);
+    }
+    summary = text;
+    return all_ok ? 0 : failed_run_code;
 }
 
 } // namespace
@@ -453,136 +395,90 @@ bool find_fastlink_programs(const linkprep_options& o, fastlink_programs& progra
     return true;
 }
 
-int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
-                 const std::vector<run_family>& families, const std::string& pedigree_file,
-                 const std::string& base, const std::string& plot_path, std::vector<std::string>& written,
-                 std::string& summary)
+int plan_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+               const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+               std::vector<std::string>& written, std::vector<std::string>& folders)
 {
-    work_area area;
-    if (area.path().empty())
-        return reporter.fail_with_code(report_code::file_error,
-                                       "Could not create a work folder for the runs: %s\n", std::strerror(errno));
-    std::vector<run_spec> specs;
-    if (!prepare_runs(o, table, pedigree_file, area.path(), specs))
-        return reporter.last_code() != 0 ? reporter.last_code() : 2;
+    analysis_data data;
+    if (!read_whole(places.pedigree_file, data.pedigree))
+        return reporter.fail_with_code(report_code::file_error, "Could not open file %s\n",
+                                       places.pedigree_file.c_str());
+    if (!read_families(places.pedigree_file, families, data))
+        return reporter.last_code();
+    analysis_plan plan;
+    std::string message;
+    if (const plan_refusal refusal =
+            plan_analysis(request_of(o), plan_loci(o, table), data.families, plan, message);
+        refusal != plan_refusal::none)
+        return refused(refusal, message);
+    if (int code = check_mendel_errors(o, table, families, places, data, written))
+        return code;
+    std::vector<written_unit> units;
+    if (!store.open() || !make_units(o, programs, table, plan, data, store, units))
+        return failure();
+    return store_units(o, store, units, folders);
+}
 
-    std::vector<int32_t> pedigrees;
-    for (const run_family& f : families)
-        pedigrees.push_back(f.number);
-
-    const std::size_t total = specs.size();
-    std::vector<run_outcome> outcomes(total);
-    std::vector<run_result> results(total);
-    std::atomic<std::size_t> next{0};
-    std::mutex lock;
-    std::condition_variable finished_one;
-    std::deque<std::size_t> finished;
-    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, total));
-    auto work = [&] {
-        for (std::size_t i = next++; i < total; i = next++) {
-            run_outcome outcome = execute(specs[i], programs, pedigrees);
-            std::lock_guard<std::mutex> guard(lock);
-            outcomes[i] = std::move(outcome);
-            finished.push_back(i);
-            finished_one.notify_one();
-        }
+bool execute_units(const linkprep_options& o, const std::vector<std::string>& folders)
+{
+    std::vector<unit_description> units;
+    analysis_plan plan;
+    std::vector<run_family> families;
+    if (!plan_of_folders(folders, units, plan, families))
+        return false;
+    std::vector<std::size_t> left(plan.runs.size(), 0);
+    std::vector<double> seconds(plan.runs.size(), 0.0);
+    for (const planned_unit& u : plan.units)
+        ++left[u.run];
+    std::size_t kept = 0;
+    const bool progress = plan.units.size() > 1;
+    // The folders in the plan's order, which is the units' order.
+    std::vector<std::string> ordered(folders.size());
+    for (std::size_t u = 0; u < folders.size(); ++u)
+        ordered[static_cast<std::size_t>(units[u].number - plan.units.front().number)] = folders[u];
+    auto finished = [&](std::size_t i, const unit_outcome& outcome, bool executed) {
+        const planned_unit& u = plan.units[i];
+        kept += executed ? 0 : 1;
+        seconds[u.run] += outcome.seconds;
+        if (--left[u.run] != 0 || !progress)
+            return;
+        const planned_run& run = plan.runs[u.run];
+        std::fprintf(stderr, "run %d of %zu (%s): done in %s s\n", run.number, plan.runs.size(), run.shown.c_str(),
+                     seconds_text(seconds[u.run]).c_str());
     };
-    std::vector<std::thread> workers;
-    for (unsigned w = 0; w < jobs; ++w) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads than asked for: the others share the work
-        }
-    }
-    if (workers.empty())
-        work();
+    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    const bool usable = execute_locally(ordered, jobs, finished);
+    if (o.resume)
+        std::fprintf(stderr, "linkprep: %zu of %zu units kept from the earlier run, %zu run now\n", kept,
+                     folders.size(), folders.size() - kept);
+    return usable;
+}
 
-    // Messages and progress come from this thread alone, as each run ends.
-    for (std::size_t done = 0; done < total; ++done) {
-        std::size_t i = 0;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            finished_one.wait(guard, [&] { return !finished.empty(); });
-            i = finished.front();
-            finished.pop_front();
-        }
-        run_result& result = results[i];
-        result.number = static_cast<int>(i + 1);
-        result.loci = specs[i].loci;
-        result.linkmap = specs[i].linkmap;
-        result.seconds = outcomes[i].seconds;
-        result.ok = outcomes[i].ok;
-        if (!result.ok)
-            result.failure = run_failure(outcomes[i], specs[i], families);
-        else if (!specs[i].linkmap && !mlink_lods(outcomes[i], families.size(), result))
-            result.ok = false;
-        const std::string head =
-            "run " + std::to_string(i + 1) + " of " + std::to_string(total) + " (" + result.loci + ")";
-        if (!result.ok)
-            reporter.report(report_code::analysis_run_failed, "linkprep: %s failed: %s\n", head.c_str(),
-                            result.failure.c_str());
-        else if (total > 1)
-            std::fprintf(stderr, "%s: done in %s s\n", head.c_str(), seconds_text(result.seconds).c_str());
-    }
-    for (std::thread& w : workers)
-        w.join();
-    if (o.run_kind == analysis_kind::linkmap) {
-        std::vector<bool> before(total);
-        for (std::size_t r = 0; r < total; ++r)
-            before[r] = results[r].ok;
-        linkmap_lods(specs, outcomes, families.size(), results);
-        for (std::size_t r = 0; r < total; ++r)
-            if (before[r] && !results[r].ok)
-                reporter.report(report_code::analysis_run_failed, "linkprep: run %zu of %zu (%s) failed: %s\n",
-                                r + 1, total, results[r].loci.c_str(), results[r].failure.c_str());
-    }
+int collect_analysis(const linkprep_options& o, const std::vector<std::string>& folders,
+                     const analysis_places& places, std::vector<std::string>& written, std::string& summary)
+{
+    std::vector<unit_description> units;
+    analysis_plan plan;
+    std::vector<run_family> families;
+    if (!plan_of_folders(folders, units, plan, families))
+        return failure();
+    std::vector<unit_outcome> outcomes(plan.units.size());
+    for (std::size_t u = 0; u < folders.size(); ++u)
+        read_unit_outcome(folders[u], units[u],
+                          outcomes[static_cast<std::size_t>(units[u].number - plan.units.front().number)]);
+    std::vector<run_result> results = gather_runs(plan, outcomes, families);
+    report_failures(results);
+    return write_analysis_outputs(o, families, places, std::move(results), written, summary);
+}
 
-    summary_input input;
-    input.base = base;
-    input.kind = o.run_kind == analysis_kind::linkmap ? "LINKMAP" : "MLINK";
-    input.families = families;
-    bool all_ok = true;
-    for (const run_result& r : results) {
-        all_ok = all_ok && r.ok;
-        std::string leaf;
-        if (fits_hetlod(r)) {
-            leaf = base + "." + std::to_string(r.number) + ".hetlod";
-            if (!write_text(leaf, hetlod_answers(r)))
-                return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
-            written.push_back(leaf);
-        }
-        input.answer_files.push_back(leaf);
-    }
-    input.runs = std::move(results);
-    const std::string table_leaf = base + ".lods.tsv";
-    const std::string summary_leaf = base + ".summary.txt";
-    std::string text = summary_text(input);
-    if (!plot_path.empty()) {
-        std::vector<run_lods> drawn;
-        for (const run_result& r : input.runs)
-            if (r.ok)
-                drawn.push_back(lods_of(r, families));
-        if (drawn.empty()) {
-            text += "\nNo plot: no run succeeded.\n";
-        } else {
-            const plot_outcome plotted = plot_runs(drawn, plot_path);
-            if (!plotted.ok)
-                return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
-                                               o.plot.c_str(), plotted.message.c_str());
-            text += "\nPlot, a page per run that succeeded:";
-            for (const std::string& page : plot_files(o.plot, drawn.size()))
-                text += " " + page;
-            text += "\n";
-        }
-    }
-    if (!write_text(table_leaf, lod_table_text(input.runs, families)))
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", table_leaf.c_str());
-    written.push_back(table_leaf);
-    if (!write_text(summary_leaf, text))
-        return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", summary_leaf.c_str());
-    written.push_back(summary_leaf);
-    summary = text;
-    return all_ok ? 0 : failed_run_code;
+int run_analysis(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
+                 const std::vector<run_family>& families, const analysis_places& places, runs_store& store,
+                 std::vector<std::string>& written, std::string& summary)
+{
+    std::vector<std::string> folders;
+    if (int code = plan_units(o, programs, table, families, places, store, written, folders))
+        return code;
+    if (!execute_units(o, folders))
+        return failure();
+    return collect_analysis(o, folders, places, written, summary);
 }

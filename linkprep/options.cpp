@@ -66,11 +66,25 @@ const char usage[] =
     "                          fastlink's unknown and mlink on them: one MLINK\n"
     "                          run with every named locus\n"
     "      --two-point         with --run: the first locus against each of the\n"
-    "                          others in turn, one MLINK run per marker\n"
+    "                          others in turn, one MLINK run per marker; with\n"
+    "                          the first locus alone, against every other locus\n"
+    "                          of the records, in record order\n"
     "      --linkmap           with --run: LINKMAP runs, the first locus moved\n"
     "                          along the map of the others\n"
     "      --jobs N            with --run: at most N runs at once (default: the\n"
     "                          number of processors)\n"
+    "      --max-pedigrees N   with --run: at most N families in one run of the\n"
+    "                          programs (150); larger studies are run in batches\n"
+    "      --max-persons N     with --run: at most N persons in one run (1000)\n"
+    "      --resume            with --run: keep the units that an interrupted run\n"
+    "                          of the same inputs and options finished in\n"
+    "                          BASE.runs, and run only the others\n"
+    "      --wipe-inconsistent with --run: set a locus with Mendelian errors to\n"
+    "                          unknown in each nuclear family concerned, and go\n"
+    "                          on (default: stop before any program runs)\n"
+    "      --timeout SECONDS   with --run: end a unit of the analysis (unknown\n"
+    "                          and mlink or linkmap on one batch) that runs\n"
+    "                          longer (default: no limit)\n"
     "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
     "                          the extension (.svg, .png, .pdf) picks the format\n"
     "  -q, --quiet             print no summary of the files written, nor the\n"
@@ -89,7 +103,11 @@ const char usage[] =
     "  CONDENSE.KEY            next to the outputs: every run's keys, this run's\n"
     "                          added at its end; older keys are never removed\n"
     "  datafile.dat, pedfile.dat   with --linkage-files or --run\n"
-    "  BASE.lods.tsv, BASE.summary.txt, BASE.RUN.hetlod   with --run\n"
+    "  BASE.lods.tsv, BASE.summary.txt, BASE.scan.tsv, BASE.RUN.hetlod   with --run\n"
+    "  BASE.mendel.tsv         with --run, the Mendelian errors found; written\n"
+    "                          also when they stop the run\n"
+    "  BASE.runs/              with --run, the units of the analysis, removed\n"
+    "                          once the whole run has succeeded\n"
     "A run that fails writes none of them and leaves older files as they were.\n"
     "On success a summary on standard output names the files, the number of\n"
     "pedigrees and persons, the loci, the loop breakers and the added parents.\n"
@@ -118,7 +136,12 @@ enum long_only {
     two_point,
     linkmap_runs,
     jobs,
-    plot
+    plot,
+    max_pedigrees,
+    max_persons,
+    resume,
+    wipe_inconsistent,
+    timeout
 };
 
 const option long_options[] = {
@@ -142,6 +165,11 @@ const option long_options[] = {
     {"linkmap", no_argument, nullptr, linkmap_runs},
     {"jobs", required_argument, nullptr, jobs},
     {"plot", required_argument, nullptr, plot},
+    {"max-pedigrees", required_argument, nullptr, max_pedigrees},
+    {"max-persons", required_argument, nullptr, max_persons},
+    {"resume", no_argument, nullptr, resume},
+    {"wipe-inconsistent", no_argument, nullptr, wipe_inconsistent},
+    {"timeout", required_argument, nullptr, timeout},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -225,11 +253,23 @@ std::string script_file_name(const std::string& base, script_form form)
     return base + ".setup.sh";
 }
 
+void apply_scan_defaults(linkprep_options& o)
+{
+    // A scan needs no map: without its fractions the files of a run over all
+    // the loci, which need them, are left out unless asked for.
+    if (o.run_kind == analysis_kind::two_point && !o.thetas_given && o.loci.size() > 2) {
+        o.linkage_files = false;
+        if (!o.scripts_given)
+            o.scripts.clear();
+    }
+}
+
 parse_result parse_options(int argc, char** argv)
 {
     parse_result r;
     linkprep_options& o = r.options;
     bool output_given = false;
+    const char* run_only = nullptr;
     opterr = 0;
     optind = 0;
     int c;
@@ -342,6 +382,27 @@ parse_result parse_options(int argc, char** argv)
                 return bad(std::string("--plot needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
             o.plot = optarg;
             break;
+        case max_pedigrees:
+        case max_persons:
+        case timeout: {
+            const char* name = c == max_pedigrees ? "--max-pedigrees"
+                               : c == max_persons ? "--max-persons"
+                                                  : "--timeout";
+            const std::optional<long> n = whole_number(optarg, 1, 100000000);
+            if (!n)
+                return bad(std::string(name) + " needs a whole number from 1 to 100000000, not '" + optarg + "'");
+            (c == max_pedigrees ? o.max_pedigrees : c == max_persons ? o.max_persons : o.timeout) = *n;
+            run_only = name;
+            break;
+        }
+        case resume:
+            o.resume = true;
+            run_only = "--resume";
+            break;
+        case wipe_inconsistent:
+            o.wipe_inconsistent = true;
+            run_only = "--wipe-inconsistent";
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -378,6 +439,8 @@ parse_result parse_options(int argc, char** argv)
                                : o.run_kind == analysis_kind::linkmap ? "--linkmap"
                                                                       : "--two-point") +
                    " needs --run");
+    if (!o.run && run_only != nullptr)
+        return bad(std::string(run_only) + " needs --run");
     if (!o.ppd_layout && o.run)
         return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");
     if (o.run_kind == analysis_kind::linkmap && o.mlink_only)
@@ -390,13 +453,7 @@ parse_result parse_options(int argc, char** argv)
     // come without one unless it is asked for.
     if (!o.scripts_given && !o.no_scripts && o.ppd_layout && !o.linkage_files)
         o.scripts.push_back(script_form::setup);
-    // A scan needs no map: without its fractions the files of a run over all
-    // the loci, which need them, are left out unless asked for.
-    if (o.run_kind == analysis_kind::two_point && !o.thetas_given && o.loci.size() > 2) {
-        o.linkage_files = false;
-        if (!o.scripts_given)
-            o.scripts.clear();
-    }
+    apply_scan_defaults(o);
     if (!output_given)
         o.output = o.records;
     o.output = cut_at_first_stop(o.output);

@@ -37,6 +37,17 @@ struct linkprep_options {
     analysis_kind run_kind = analysis_kind::all_loci;
     // Runs at once; 0 means one per processor.
     int jobs = 0;
+    // With --run: the programs' limits on the families of one run.
+    long max_pedigrees = 150;
+    long max_persons = 1000;
+    // With --run: keep the units that an earlier run of the same analysis
+    // finished in BASE.runs.
+    bool resume = false;
+    // With --run: set a locus with Mendelian errors to unknown in each
+    // nuclear family concerned, instead of stopping.
+    bool wipe_inconsistent = false;
+    // With --run: seconds for each unit of the analysis; 0 is no limit.
+    long timeout = 0;
     // With --run: the file of the plot pages, .svg, .png or .pdf.
     std::string plot;
     // No summary on standard output.
@@ -58,6 +69,10 @@ parse_result parse_options(int argc, char** argv);
 // The text --help prints.
 const char* usage_text();
 const char* version_text();
+
+// A scan without its fractions writes no files of one run over all loci
+// unless asked for; applied again when a scan's markers are found.
+void apply_scan_defaults(linkprep_options& o);
 
 // The file name of a script form: BASE.BAT, BASE.lsp.sh or BASE.setup.sh.
 std::string script_file_name(const std::string& base, script_form form);

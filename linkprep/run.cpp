@@ -10,6 +10,7 @@
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
 #include "linkprep/run_reporting.h"
+#include "linkprep/runs_store.h"
 #include "linkprep/write_outputs.h"
 #include "pedigree/family_records.h"
 #include "support/error_reporter.h"
@@ -71,6 +72,28 @@ bool choose_loci(linkprep_options& o, family_records& records, family_preparer& 
     return true;
 }
 
+// --two-point with the trait alone: every other locus the records carry,
+// in record order, taken from the first family's table.
+int scan_every_locus(linkprep_options& o, family_records& records, family_preparer& preparer)
+{
+    if (records.family_count() == 0)
+        return 0;
+    std::unique_ptr<tarvik_pedigree> persons = records.load(0);
+    if (!persons)
+        return failure();
+    if (int code = preparer.prepare(*persons))
+        return code;
+    records.give_back(std::move(persons));
+    const locus_table& table = preparer.table();
+    for (int16_t i = 0; i < table.in_use(); ++i) {
+        const std::string& name = table.loci[static_cast<std::size_t>(i)].locus_name;
+        if (name != o.loci.front())
+            o.loci.push_back(name);
+    }
+    apply_scan_defaults(o);
+    return 0;
+}
+
 std::vector<run_family> families_of(const family_records& records)
 {
     std::vector<run_family> families;
@@ -95,21 +118,37 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         if (!choose_loci(o, records, preparer, open_toolkit, code))
             return code;
     }
+    if (o.run && o.run_kind == analysis_kind::two_point && o.loci.size() == 1) {
+        if (int code = scan_every_locus(o, records, preparer))
+            return code;
+        if (int code = refuse_replacing_inputs(o))
+            return code;
+    }
     std::string analysis_summary;
     extra_outputs analysis;
+    // The analysis runs in the folder where the outputs are staged, so its
+    // paths into the user's folder are made absolute first.
     std::error_code unresolved;
-    const std::string plot_path =
-        o.plot.empty() ? std::string() : std::filesystem::absolute(o.plot, unresolved).string();
-    if (o.run)
+    analysis_places places;
+    places.base = o.output.substr(last_component_start(o.output));
+    places.pedigree_file = places.base + ".PPD";
+    if (!o.plot.empty())
+        places.plot_path = std::filesystem::absolute(o.plot, unresolved).string();
+    places.mendel_path = std::filesystem::absolute(o.output + ".mendel.tsv", unresolved).string();
+    runs_store store(std::filesystem::absolute(o.output + ".runs", unresolved).string());
+    if (o.run) {
         analysis = [&](std::vector<std::string>& leaves) {
-            const std::string base = o.output.substr(last_component_start(o.output));
-            return run_analysis(o, programs, preparer.table(), families_of(records), base + ".PPD", base,
-                                plot_path, leaves, analysis_summary);
+            return run_analysis(o, programs, preparer.table(), families_of(records), places, store, leaves,
+                                analysis_summary);
         };
+    }
     written_outputs written;
     const int code = write_outputs(o, records, preparer, written, analysis);
     if (code != 0 && code != published_failure_code)
         return code;
+    // The units are kept for --resume until the whole run has succeeded.
+    if (o.run && code == 0)
+        store.remove();
     if (!o.quiet) {
         print_summary(o, written);
         std::fputs(analysis_summary.c_str(), stdout);

@@ -1,6 +1,7 @@
 #include "linkprep/run_inputs.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "loci/locus_table.h"
 #include "loci/run_plan.h"
@@ -30,20 +31,16 @@ int width_of(const locus& l)
     }
 }
 
-struct token {
-    std::size_t start, end;
-};
-
 bool is_blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The fields of a line up to its "<<" comment; `rest` is where the
-// comment (or the line end) starts.
-std::vector<token> fields(std::string_view line, std::size_t& rest)
+} // namespace
+
+std::vector<field_span> pedigree_fields(std::string_view line, std::size_t& rest)
 {
-    std::vector<token> out;
+    std::vector<field_span> out;
     std::size_t i = 0;
     while (true) {
         while (i < line.size() && is_blank(line[i]))
@@ -59,7 +56,7 @@ std::vector<token> fields(std::string_view line, std::size_t& rest)
     return out;
 }
 
-constexpr std::size_t leading_numbers = 9;
+namespace {
 
 std::string formatted(const char* format, double value)
 {
@@ -83,7 +80,7 @@ std::vector<int> phenotype_widths(const locus_table& table, std::span<const std:
 bool select_loci(std::string_view pedigree, const std::string& file_name, std::span<const int> widths,
                  std::span<const int> keep, std::string& out, std::string& message)
 {
-    std::vector<std::size_t> first(widths.size() + 1, leading_numbers);
+    std::vector<std::size_t> first(widths.size() + 1, pedigree_leading_fields);
     for (std::size_t i = 0; i < widths.size(); ++i)
         first[i + 1] = first[i] + static_cast<std::size_t>(widths[i]);
     out.clear();
@@ -102,13 +99,13 @@ bool select_loci(std::string_view pedigree, const std::string& file_name, std::s
         if (body.find_first_not_of(" \t") == std::string_view::npos)
             continue;
         std::size_t rest = 0;
-        std::vector<token> f = fields(body, rest);
+        std::vector<field_span> f = pedigree_fields(body, rest);
         if (f.size() != first.back()) {
             message = file_name + ":" + std::to_string(number) + ": " + std::to_string(f.size()) +
                       " fields, and the pedigree numbers and the loci need " + std::to_string(first.back());
             return false;
         }
-        out.append(body.substr(0, f[leading_numbers - 1].end));
+        out.append(body.substr(0, f[pedigree_leading_fields - 1].end));
         for (int k : keep) {
             const std::size_t from = first[static_cast<std::size_t>(k)];
             const std::size_t to = first[static_cast<std::size_t>(k) + 1];
@@ -121,6 +118,33 @@ bool select_loci(std::string_view pedigree, const std::string& file_name, std::s
         out.append(line_end);
     }
     return true;
+}
+
+std::vector<pedigree_block> family_blocks(std::string_view pedigree)
+{
+    std::vector<pedigree_block> blocks;
+    std::size_t at = 0;
+    while (at < pedigree.size()) {
+        const std::size_t end = pedigree.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? pedigree.size() : end + 1;
+        const std::string_view line = pedigree.substr(at, next - at);
+        std::size_t rest = 0;
+        const std::vector<field_span> f = pedigree_fields(line, rest);
+        if (!f.empty()) {
+            const int32_t number = static_cast<int32_t>(
+                std::strtol(std::string(line.substr(f[0].start, f[0].end - f[0].start)).c_str(), nullptr, 10));
+            if (blocks.empty() || blocks.back().pedigree != number)
+                blocks.push_back({number, pedigree.substr(at, 0), 0});
+            pedigree_block& b = blocks.back();
+            b.text = std::string_view(b.text.data(), line.data() + line.size() - b.text.data());
+            b.persons += 1;
+        } else if (!blocks.empty()) {
+            pedigree_block& b = blocks.back();
+            b.text = std::string_view(b.text.data(), line.data() + line.size() - b.text.data());
+        }
+        at = next;
+    }
+    return blocks;
 }
 
 std::string linkmap_datafile(const std::string& par_text, const linkmap_trailer& trailer)

@@ -4,6 +4,7 @@
 // lines cut down to the run's loci, and the data file's trailer for MLINK
 // or LINKMAP.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,27 @@ std::vector<int> phenotype_widths(const locus_table& table, std::span<const std:
 // in `message`, when a line does not hold the fields that the loci need.
 bool select_loci(std::string_view pedigree, const std::string& file_name, std::span<const int> widths,
                  std::span<const int> keep, std::string& out, std::string& message);
+
+// The fields of a pedigree line up to its "<<" comment or line end;
+// `rest` is where the comment (or the line end) starts.
+struct field_span {
+    std::size_t start, end;
+};
+std::vector<field_span> pedigree_fields(std::string_view line, std::size_t& rest);
+
+// The fields before the loci's: pedigree, person, father, mother, first
+// child, next paternal and maternal sibling, sex, proband.
+constexpr std::size_t pedigree_leading_fields = 9;
+
+// The families of a pointer-layout pedigree text, in file order: each
+// family's lines (consecutive, as the pedigree writer puts them), named by
+// the pedigree number that starts them.
+struct pedigree_block {
+    int32_t pedigree = 0;
+    std::string_view text;
+    std::size_t persons = 0;
+};
+std::vector<pedigree_block> family_blocks(std::string_view pedigree);
 
 // A LINKMAP run: the locus order, the recombination values between
 // neighbours in that order, and the value that the fraction beside locus 1

@@ -166,3 +166,25 @@ std::string summary_text(const summary_input& input)
         append_run(text, input, i);
     return text;
 }
+
+const char scan_table_header[] =
+    "run\tloci\tfamilies\tmax_lod\tmax_theta\thlod\talpha\ttheta\thet_chisq\thet_p\tlink_chisq\tlink_p\n";
+
+std::string scan_table_text(const std::vector<run_result>& runs, std::size_t families)
+{
+    std::string text = scan_table_header;
+    for (const run_result& run : runs) {
+        text += std::to_string(run.number) + "\t" + run.loci + "\t" + std::to_string(families);
+        const std::optional<analysis_result> r = admixture_test(run);
+        if (!r) {
+            text += "\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n";
+            continue;
+        }
+        const run_maximum m = maximum_of(run);
+        text += "\t" + lod_text(m.total) + "\t" + theta_text(run.points[m.at]) + "\t" + format("%.6f", r->h2_lod) +
+                "\t" + format("%.2f", r->h2_alpha) + "\t" + theta_text(theta_at(run, r->h2_index)) + "\t" +
+                format("%.6f", r->c_het) + "\t" + format("%.6g", r->p_het) + "\t" + format("%.6f", r->c_link) +
+                "\t" + format("%.6g", r->p_link) + "\n";
+    }
+    return text;
+}

@@ -36,3 +36,7 @@ struct summary_input {
 };
 
 std::string summary_text(const summary_input& input);
+
+// BASE.scan.tsv: one row per run, under the header line.
+extern const char scan_table_header[];
+std::string scan_table_text(const std::vector<run_result>& runs, std::size_t families);

@@ -4,7 +4,7 @@
 # Building the programs (PLplot draws hetlod's plots, found through
 # pkg-config) and running examples/ (fastlink runs unknown and mlink on
 # linkprep's output).
-examples_packages=(cmake g++ make pkg-config libncurses-dev libplplot-dev plplot-driver-cairo
+examples_packages=(cmake g++ make pkg-config libncurses-dev libplplot-dev plplot-driver-cairo libssl-dev
                    python3 python3-dbfread fastlink)
 
 # The whole test suite: the examples' packages and what only the tests use.

@@ -158,20 +158,24 @@ at() { rows "$dir/lm3.lods.tsv" $1 | awk -v t="$2" '$1 == t { $1 = "x"; print }'
 close_to <(at 1 0.000) <(at 2 0.000) 0.0000015 || fail "runs 1 and 2 differ on D1S1"
 close_to <(at 2 0.050) <(at 3 0.000) 0.0000015 || fail "runs 2 and 3 differ on D1S2"
 
-# --- A Mendelian inconsistency at D1S1: that run fails with unknown's words
-# and the family, the others finish, the table holds only them.
+# --- A Mendelian inconsistency at D1S1 (ANDERSEN's children): found before
+# any run, every finding in bad.mendel.tsv, exit 2 and nothing else written.
 dir=$(folder inconsistent)
 lp -l loci.dat -o bad --run --two-point inconsistent.txt AFF D1S1 D1S2 D1S3
 status=$?
-[[ $status -eq 4 ]] || fail "exit $status after a failed run, expected 4"
-grep -q '^linkprep: run 1 of 3 (AFF D1S1) failed: unknown: pedigree 1 (family ANDERSEN): .*Incompatibility detected in this family for locus 2 (D1S1)$' "$dir/err" ||
-    fail "no message of the failed run: $(cat "$dir/err")"
-grep -q '^run 2 of 3 (AFF D1S2): done' "$dir/err" && grep -q '^run 3 of 3 (AFF D1S3): done' "$dir/err" ||
-    fail "the other runs did not finish: $(cat "$dir/err")"
-[[ $(cut -f1 "$dir/bad.lods.tsv" | sort -u | tr '\n' ' ') == "2 3 run " ]] || fail "the table holds a failed run"
-grep -A1 '^Run 1: AFF D1S1 (MLINK)$' "$dir/bad.summary.txt" | grep -q '^  failed: unknown: pedigree 1' ||
-    fail "the summary does not list run 1 as failed"
-[[ ! -e $dir/bad.1.hetlod && -e $dir/bad.2.hetlod ]] || fail "answer files"
+[[ $status -eq 2 ]] || fail "exit $status after Mendelian errors, expected 2"
+[[ $(cut -f1,3,4 "$dir/bad.mendel.tsv" | tr '\t\n' ' |') == "family person locus|ANDERSEN ANDERSENA3 D1S1|ANDERSEN ANDERSENA4 D1S1|ANDERSEN ANDERSENA5 D1S1|" ]] ||
+    fail "bad.mendel.tsv: $(cat "$dir/bad.mendel.tsv")"
+grep -q '^linkprep: 3 Mendelian errors in the families:$' "$dir/err" || fail "no count of the findings: $(cat "$dir/err")"
+[[ $(ls "$dir" | grep -c '^bad') -eq 1 ]] || fail "files beside bad.mendel.tsv: $(ls "$dir")"
+# With --wipe-inconsistent D1S1 is unknown in that nuclear family, and the
+# run goes on.
+lp -l loci.dat -o bad --run --two-point --wipe-inconsistent inconsistent.txt AFF D1S1 D1S2 D1S3 ||
+    fail "--wipe-inconsistent: $(cat "$dir/err")"
+grep -q '^linkprep: locus D1S1 set to unknown in the nuclear family of ANDERSENA1 and ANDERSENA2 (family ANDERSEN)$' "$dir/err" ||
+    fail "no note of the wipe: $(cat "$dir/err")"
+[[ $(cut -f1 "$dir/bad.lods.tsv" | sort -u | tr '\n' ' ') == "1 2 3 run " && -e $dir/bad.mendel.tsv && ! -e $dir/bad.runs ]] ||
+    fail "the wiped run's outputs: $(ls "$dir")"
 
 # --- The programs from --program-dir, and output that is not in shape: the
 # file and the line are named and that run alone stops.

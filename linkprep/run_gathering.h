@@ -1,0 +1,16 @@
+#pragma once
+// Gathering an analysis from its units: each run's batches read and put
+// back in family order, so that the family lods are those of one run over
+// all families, whatever the batching. Pure: the outcomes are given.
+
+#include <vector>
+
+#include "linkprep/analysis_plan.h"
+#include "linkprep/analysis_unit.h"
+#include "linkprep/run_result.h"
+
+// `outcomes` holds one entry per unit of the plan, in its order; an entry
+// that is not ok is a unit that failed or never ran. `families` are the
+// plan's families, in file order. A run fails with its first failed batch.
+std::vector<run_result> gather_runs(const analysis_plan& plan, const std::vector<unit_outcome>& outcomes,
+                                    const std::vector<run_family>& families);

@@ -1,0 +1,106 @@
+#include "linkprep/runs_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "linkprep/analysis_unit.h"
+#include "support/error_reporter.h"
+#include "support/file_lock.h"
+
+namespace {
+
+const char plan_file[] = "plan.txt";
+
+} // namespace
+
+runs_store::~runs_store()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool runs_store::open()
+{
+    const std::string& folder = folder_;
+    // A run that held the folder may remove it before we get the lock:
+    // then the lock is on a folder that is gone, and we start again.
+    while (true) {
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            break;
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            break;
+        if (const int error = lock_exclusively(fd_, lock_wait::wait)) {
+            errno = error;
+            break;
+        }
+        struct stat held, named;
+        if (fstat(fd_, &held) == 0 && stat(folder.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            std::error_code ignored;
+            std::filesystem::create_directory(folder + "/units", ignored);
+            return true;
+        }
+        close(fd_);
+        fd_ = -1;
+    }
+    const int error = errno;
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    return reporter.fail(report_code::file_error, "Could not use the folder of the runs %s: %s\n", folder.c_str(),
+                         std::strerror(error));
+}
+
+std::string runs_store::unit_folder(int number) const
+{
+    char leaf[32];
+    std::snprintf(leaf, sizeof leaf, "%04d", number);
+    return folder_ + "/units/" + leaf;
+}
+
+std::string runs_store::plan_key() const
+{
+    std::string text;
+    if (!read_whole(folder_ + "/" + plan_file, text))
+        return {};
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+bool runs_store::clear()
+{
+    std::error_code failed;
+    std::filesystem::remove(folder_ + "/" + plan_file, failed);
+    std::filesystem::remove_all(folder_ + "/units", failed);
+    if (!failed)
+        std::filesystem::create_directory(folder_ + "/units", failed);
+    if (failed)
+        return reporter.fail(report_code::file_error, "Could not clear the folder of the runs %s: %s\n",
+                             folder_.c_str(), failed.message().c_str());
+    return true;
+}
+
+bool runs_store::set_plan_key(const std::string& key)
+{
+    if (!write_whole(folder_ + "/" + plan_file, key + "\n"))
+        return reporter.fail(report_code::file_error, "Could not write %s/%s: %s\n", folder_.c_str(), plan_file,
+                             std::strerror(errno));
+    return true;
+}
+
+void runs_store::remove()
+{
+    if (fd_ < 0)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
