@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "linkprep/field_lines.h"
+
 namespace {
 
 // Characters that no POSIX shell interprets inside a word.
@@ -69,6 +71,8 @@ std::string submission_in_pieces(const engine_plan& plan, const std::string& ind
     }
     return text;
 }
+
+const char plan_record_head[] = "linkprep plan";
 
 std::string collect_command(const engine_plan& plan)
 {
@@ -212,4 +216,34 @@ std::string plan_readme_text(const engine_plan& plan)
         "written; --partial writes the tables of the units that are in, and the\n"
         "summary says that they are partial.\n";
     return text;
+}
+
+std::string plan_record_text(const plan_record& record)
+{
+    return std::string(plan_record_head) + "\nlinkprep\t" + record.linkprep + "\nprogram-dir\t" +
+           record.program_dir + "\nbase\t" + record.base + "\nkind\t" + record.kind + "\nplot\t" + record.plot +
+           "\nplot-path\t" + record.plot_path + "\nunits\t" + number(record.units) + "\n";
+}
+
+bool read_plan_record(std::string_view text, plan_record& record)
+{
+    field_text f;
+    long bad = 0;
+    long units = 0;
+    if (!split_fields(text, plan_record_head, f, bad) || !whole(field(f, "units"), units) || units < 1)
+        return false;
+    const std::pair<const char*, std::string*> values[] = {{"linkprep", &record.linkprep},
+                                                           {"program-dir", &record.program_dir},
+                                                           {"base", &record.base},
+                                                           {"kind", &record.kind},
+                                                           {"plot", &record.plot},
+                                                           {"plot-path", &record.plot_path}};
+    for (const auto& [name, value] : values) {
+        const std::string* given = field(f, name);
+        if (given == nullptr)
+            return false;
+        *value = *given;
+    }
+    record.units = static_cast<std::size_t>(units);
+    return !record.linkprep.empty() && !record.base.empty();
 }

@@ -41,6 +41,27 @@ std::string commands_text(const engine_plan& plan);
 std::string slurm_script_text(const engine_plan& plan);
 std::string plan_readme_text(const engine_plan& plan);
 
+// collect.txt: what --collect needs beside the units. --plan writes it
+// last, so that a plan cut short is never collected.
+struct plan_record {
+    std::string linkprep;
+    std::string program_dir;
+    // Absolute: where --collect writes without -o.
+    std::string base;
+    // "all-loci", "two-point" or "linkmap".
+    std::string kind;
+    // As given to --plan, and absolute; both empty for no plot.
+    std::string plot;
+    std::string plot_path;
+    std::size_t units = 0;
+};
+
+inline constexpr char plan_record_file[] = "collect.txt";
+
+std::string plan_record_text(const plan_record& record);
+// False when the text is not a plan record.
+bool read_plan_record(std::string_view text, plan_record& record);
+
 // Task ids above this many are refused by a Slurm of default settings
 // (MaxArraySize 1001); a larger plan is submitted in pieces.
 constexpr std::size_t slurm_default_array_limit = 1000;

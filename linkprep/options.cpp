@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,9 @@ std::optional<long> whole_number(const char* text, long low, long high)
 
 const char usage[] =
     "Usage: linkprep [options] RECORDS [LOCUS...]\n"
+    "       linkprep [options] --plan DIR RECORDS [LOCUS...]\n"
+    "       linkprep [--program-dir DIR] --execute UNIT\n"
+    "       linkprep --collect DIR [-o BASE] [--partial]\n"
     "Prepares a LINKAGE analysis from fixed-column person records.\n"
     "\n"
     "RECORDS holds one or more families; persons are gathered by the first\n"
@@ -87,6 +91,15 @@ const char usage[] =
     "                          longer (default: no limit)\n"
     "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
     "                          the extension (.svg, .png, .pdf) picks the format\n"
+    "      --plan DIR          as --run, but write the units of the analysis into\n"
+    "                          DIR, with commands.txt, slurm.sbatch and\n"
+    "                          README.txt for GNU parallel or Slurm, and run\n"
+    "                          nothing; --jobs is the array's throttle (50)\n"
+    "      --execute UNIT      run one unit of a plan (DIR/units/NNNN)\n"
+    "      --collect DIR       write the outputs of --run from the units of the\n"
+    "                          plan in DIR (-o names another base)\n"
+    "      --partial           with --collect: write what the units that are in\n"
+    "                          give, marked partial, when others are missing\n"
     "  -q, --quiet             print no summary of the files written, nor the\n"
     "                          analysis summary of --run\n"
     "  -h, --help              show this text and exit\n"
@@ -116,7 +129,8 @@ const char usage[] =
     "of parents added to a family; they do not end the run. Errors end it with\n"
     "their code: 1 for a bad option or an unknown locus, 2 for bad or missing\n"
     "input, 3 for a phenotype with too many alleles, 4 when a run of --run\n"
-    "failed (the others' results are written).\n";
+    "failed (the others' results are written), 6 when units of a plan that\n"
+    "--collect reads have no result yet.\n";
 
 enum long_only {
     layout = 256,
@@ -141,7 +155,11 @@ enum long_only {
     max_persons,
     resume,
     wipe_inconsistent,
-    timeout
+    timeout,
+    plan,
+    execute,
+    collect,
+    partial
 };
 
 const option long_options[] = {
@@ -170,6 +188,10 @@ const option long_options[] = {
     {"resume", no_argument, nullptr, resume},
     {"wipe-inconsistent", no_argument, nullptr, wipe_inconsistent},
     {"timeout", required_argument, nullptr, timeout},
+    {"plan", required_argument, nullptr, plan},
+    {"execute", required_argument, nullptr, execute},
+    {"collect", required_argument, nullptr, collect},
+    {"partial", no_argument, nullptr, partial},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -228,6 +250,39 @@ parse_result bad(std::string message)
     return r;
 }
 
+std::string option_name(int c)
+{
+    for (const option& e : long_options)
+        if (e.name != nullptr && e.val == c)
+            return std::string("--") + e.name;
+    return "?";
+}
+
+// --execute and --collect work on what a plan holds, so they take only
+// the options that say where, and no RECORDS nor loci.
+parse_result finish_plan_step(parse_result r, const std::vector<int>& seen, bool operands)
+{
+    linkprep_options& o = r.options;
+    if (!o.execute_unit.empty() && !o.collect_dir.empty())
+        return bad("--execute and --collect exclude each other");
+    const bool execute_step = !o.execute_unit.empty();
+    const std::string step = execute_step ? "--execute" : "--collect";
+    const std::vector<int> allowed =
+        execute_step ? std::vector<int>{execute, program_dir, 'q'} : std::vector<int>{collect, 'o', partial, 'q'};
+    for (int c : seen)
+        if (std::find(allowed.begin(), allowed.end(), c) == allowed.end())
+            return bad(option_name(c) + " cannot be used with " + step + ", which takes " +
+                       (execute_step ? "only --program-dir and --quiet" : "only -o, --partial and --quiet") +
+                       ": the plan holds the rest");
+    if (operands)
+        return bad(step + " takes no RECORDS nor loci: the plan holds them");
+    if (o.partial && execute_step)
+        return bad("--partial needs --collect");
+    if (o.output_given)
+        o.output = cut_at_first_stop(o.output);
+    return r;
+}
+
 } // namespace
 
 const char* usage_text()
@@ -270,6 +325,7 @@ parse_result parse_options(int argc, char** argv)
     linkprep_options& o = r.options;
     bool output_given = false;
     const char* run_only = nullptr;
+    std::vector<int> seen;
     opterr = 0;
     optind = 0;
     int c;
@@ -403,6 +459,16 @@ parse_result parse_options(int argc, char** argv)
             o.wipe_inconsistent = true;
             run_only = "--wipe-inconsistent";
             break;
+        case plan:
+        case execute:
+        case collect:
+            if (*optarg == '\0')
+                return bad(option_name(c) + (c == execute ? " needs the folder of a unit" : " needs a folder"));
+            (c == plan ? o.plan_dir : c == execute ? o.execute_unit : o.collect_dir) = optarg;
+            break;
+        case partial:
+            o.partial = true;
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -417,6 +483,17 @@ parse_result parse_options(int argc, char** argv)
         default:
             return bad(std::string("unknown option '") + argv[optind - 1] + "'");
         }
+        seen.push_back(c);
+    }
+    o.output_given = output_given;
+    if (!o.execute_unit.empty() || !o.collect_dir.empty())
+        return finish_plan_step(std::move(r), seen, optind < argc);
+    if (o.partial)
+        return bad("--partial needs --collect");
+    if (!o.plan_dir.empty()) {
+        if (o.run)
+            return bad("--run and --plan exclude each other");
+        o.run = true;
     }
     if (optind >= argc)
         return bad("no RECORDS file given");

@@ -52,6 +52,16 @@ struct linkprep_options {
     std::string plot;
     // No summary on standard output.
     bool quiet = false;
+    // --plan: the folder of the units, written instead of running them
+    // (run is set too, since everything else is as for --run).
+    std::string plan_dir;
+    // --execute: the folder of the one unit to run.
+    std::string execute_unit;
+    // --collect: the plan's folder; partial writes what is in.
+    std::string collect_dir;
+    bool partial = false;
+    // -o was given (for --collect, which otherwise takes the plan's base).
+    bool output_given = false;
 };
 
 // What the command line asks for.

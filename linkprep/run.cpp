@@ -9,6 +9,7 @@
 #include "linkprep/family_preparer.h"
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
+#include "linkprep/plan_steps.h"
 #include "linkprep/run_reporting.h"
 #include "linkprep/runs_store.h"
 #include "linkprep/write_outputs.h"
@@ -104,10 +105,19 @@ std::vector<run_family> families_of(const family_records& records)
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)
 {
+    if (!o.execute_unit.empty())
+        return execute_plan_unit(o);
+    if (!o.collect_dir.empty())
+        return collect_plan(o);
     // fastlink's programs are looked for before anything is written.
     fastlink_programs programs;
     if (o.run && !find_fastlink_programs(o, programs))
         return 1;
+    const bool planning = !o.plan_dir.empty();
+    plan_record plan;
+    if (planning)
+        if (int code = prepare_plan(o, plan))
+            return code;
     if (int code = refuse_replacing_inputs(o))
         return code;
     if (!records.open(o.records))
@@ -135,9 +145,14 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     if (!o.plot.empty())
         places.plot_path = std::filesystem::absolute(o.plot, unresolved).string();
     places.mendel_path = std::filesystem::absolute(o.output + ".mendel.tsv", unresolved).string();
-    runs_store store(std::filesystem::absolute(o.output + ".runs", unresolved).string());
+    // --plan writes the units into its folder for other engines; --run
+    // into BASE.runs, where it executes them itself.
+    runs_store store(planning ? o.plan_dir : std::filesystem::absolute(o.output + ".runs", unresolved).string());
     if (o.run) {
         analysis = [&](std::vector<std::string>& leaves) {
+            if (planning)
+                return plan_for_engines(o, plan, programs, preparer.table(), families_of(records), places, store,
+                                        leaves, analysis_summary);
             return run_analysis(o, programs, preparer.table(), families_of(records), places, store, leaves,
                                 analysis_summary);
         };
@@ -147,7 +162,7 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     if (code != 0 && code != published_failure_code)
         return code;
     // The units are kept for --resume until the whole run has succeeded.
-    if (o.run && code == 0)
+    if (o.run && !planning && code == 0)
         store.remove();
     if (!o.quiet) {
         print_summary(o, written);

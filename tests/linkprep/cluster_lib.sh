@@ -23,6 +23,8 @@ cleanup() {
     rm -rf "$top"
 }
 trap cleanup EXIT
+# A test ended by a signal cleans up too.
+trap 'exit 1' INT TERM HUP
 fail() {
     echo "FAIL: $*"
     exit 1

@@ -36,7 +36,9 @@ cp "$result" "$d/test/result.before"
 lp "$d" --execute plan/units/0001 || fail "--execute on a unit that holds its result: $(cat "$d/err")"
 cmp "$result" "$d/test/result.before" || fail "executing a unit again changed its result"
 [[ $(stat -c '%i %Y %s' "$result") == "$before" ]] || fail "executing a unit again wrote its result anew"
-cmp "$result" "$top/examples/p/plan/units/0001/result.txt" || fail "the same unit of two plans gave other results"
+# The program's output after the head (which holds the time it took).
+cmp <(sed '1,/^$/d' "$result") <(sed '1,/^$/d' "$top/examples/p/plan/units/0001/result.txt") ||
+    fail "the same unit of two plans gave other results"
 
 # --- The engine and its tasks killed while a unit runs: the killed unit
 # holds no outcome, parallel --resume runs what is missing, and the outputs
@@ -58,15 +60,24 @@ chmod +x "$t/bin/mlink"
 plan examples killed --program-dir test/bin
 grep -qvF -- "--program-dir $t/bin --execute " "$d/plan/commands.txt" &&
     fail "a command does not name the fastlink folder: $(cat "$d/plan/commands.txt")"
-timeout -k 5 120 setsid parallel -j 4 --joblog "$d/plan/joblog" --resume -a "$d/plan/commands.txt" \
+# A session of its own, whose id is the pid of timeout, which setsid becomes.
+setsid timeout -k 5 120 parallel -j 4 --joblog "$d/plan/joblog" --resume -a "$d/plan/commands.txt" \
     </dev/null >/dev/null 2>&1 &
 engine=$!
 cleanups+=("pkill -KILL -s $engine 2>/dev/null")
-for ((i = 0; i < 300 && ! -s $t/running; i++)); do sleep 0.2; done
+for ((i = 0; i < 300; i++)); do
+    [[ -s $t/running ]] && break
+    sleep 0.2
+done
 [[ -s $t/running ]] || fail "no unit started under parallel"
 # The whole session: parallel puts each task in a process group of its own.
 pkill -KILL -s "$engine"
-wait "$engine" 2>/dev/null
+{ wait "$engine"; } 2>/dev/null
+for ((i = 0; i < 50; i++)); do
+    pgrep -s "$engine" >/dev/null || break
+    sleep 0.2
+done
+pgrep -s "$engine" >/dev/null && fail "the engine's session outlived SIGKILL: $(pgrep -a -s "$engine")"
 # mlink ran in a work folder inside the unit's.
 killed=$(cat "$t/running")
 while [[ ! -e $killed/unit.txt && $killed == "$d"/* ]]; do killed=$(dirname "$killed"); done

@@ -119,10 +119,13 @@ SwitchType=switch/none
 PlugStackConfig=$D/plugstack.conf
 ReturnToService=2
 MinJobAge=600
+SchedulerParameters=sched_interval=1
 KillWait=2
 NodeName=localhost NodeHostname=localhost NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
 PartitionName=tests Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 CONF
+    # SchedulerParameters: a pass of the scheduler every second rather than
+    # every minute, so that a throttled array starts its next tasks at once.
     # The plug-in stack of /etc/slurm is not this cluster's.
     : >"$D/plugstack.conf"
     if ! slurmctld -f "$D/slurm.conf" || ! slurmd -f "$D/slurm.conf" -N localhost ||
