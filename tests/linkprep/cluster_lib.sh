@@ -90,10 +90,10 @@ plan() {
         fail "--plan wrote no commands, script or README: $(ls "$d/plan")"
 }
 
-# The files of a folder that are not the study's inputs, the plan or the
-# test's own (in test/).
+# The files of a folder that are not the study's inputs, the plan, --run's
+# own plan (kept after a failed run) or the test's own (in test/).
 outputs_of() {
-    (cd "$1" && find . \( -path ./plan -o -path ./test \) -prune -o -type f -print |
+    (cd "$1" && find . \( -path ./plan -o -path ./out.runs -o -path ./test \) -prune -o -type f -print |
         grep -vxE '\./(out|err|families\.txt|loci\.dat|study\.txt)' | sort)
 }
 

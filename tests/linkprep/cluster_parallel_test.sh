@@ -64,6 +64,8 @@ grep -qvF -- "--program-dir $t/bin --execute " "$d/plan/commands.txt" &&
 setsid timeout -k 5 120 parallel -j 4 --joblog "$d/plan/joblog" --resume -a "$d/plan/commands.txt" \
     </dev/null >/dev/null 2>&1 &
 engine=$!
+# Not waited for: the session's end is watched below.
+disown "$engine"
 cleanups+=("pkill -KILL -s $engine 2>/dev/null")
 for ((i = 0; i < 300; i++)); do
     [[ -s $t/running ]] && break
@@ -72,7 +74,6 @@ done
 [[ -s $t/running ]] || fail "no unit started under parallel"
 # The whole session: parallel puts each task in a process group of its own.
 pkill -KILL -s "$engine"
-{ wait "$engine"; } 2>/dev/null
 for ((i = 0; i < 50; i++)); do
     pgrep -s "$engine" >/dev/null || break
     sleep 0.2
@@ -89,6 +90,46 @@ status=$?
 run_parallel "$d/plan" || fail "parallel --resume failed: $(cat "$d/plan/parallel.out")"
 lp "$d" --collect plan -o out -q || fail "--collect after --resume: $(cat "$d/err")"
 same_as_run examples "$d"
+# The unit killed and run again is whole: its output is that of the same
+# unit run once.
+cmp <(sed '1,/^$/d' "$killed/result.txt") <(sed '1,/^$/d' "$top/examples/p/plan/units/${killed##*/}/result.txt") ||
+    fail "the unit killed and run again holds another result"
+
+# --- A unit that fails (mlink cut short on D1S2's first batch) is part of
+# the result as with --run: the same outputs, exit 4, and the unit named
+# with its command.
+d="$top/examples/failing"
+t="$d/test"
+mkdir -p "$t/bin" "$top/examples/failing-run/test/bin"
+for b in "$t/bin" "$top/examples/failing-run/test/bin"; do
+    ln -s "$(command -v unknown)" "$b/unknown"
+    cat >"$b/mlink" <<SCRIPT
+#!/bin/sh
+$(command -v mlink) || exit
+# The batch of ANDERSEN and BAKER at D1S2 fails.
+if grep -q 'D1S2' datafile.dat && grep -q '<<- ANDERSEN' pedfile.dat; then
+    exit 3
+fi
+SCRIPT
+    chmod +x "$b/mlink"
+done
+mkdir -p "$top/examples/failing-run"
+cp "$top/examples"/*.txt "$top/examples"/*.dat "$top/examples/failing-run/"
+study_args examples
+lp "$top/examples/failing-run" -o out -q --run --program-dir test/bin "${args[@]}"
+status=$?
+[[ $status -eq 4 ]] || fail "--run with a failing unit exited $status: $(cat "$top/examples/failing-run/err")"
+plan examples failing --program-dir test/bin
+run_parallel "$d/plan" && fail "parallel reported no failure"
+lp "$d" --collect plan -o out -q
+status=$?
+[[ $status -eq 4 ]] || fail "--collect with a failed unit exited $status: $(cat "$d/err")"
+failed=$(grep -l . "$d"/plan/units/*/failure.txt | sed 's|/failure.txt$||')
+[[ $(wc -w <<<"$failed") -eq 1 ]] || fail "not one failed unit: $failed"
+grep -qF -- "--execute $failed" "$d/err" || fail "the failed unit is not named with its command: $(cat "$d/err")"
+(cd "$top/examples" && mv run run.kept && mv failing-run run)
+same_as_run examples "$d"
+(cd "$top/examples" && mv run failing-run && mv run.kept run)
 
 # --- Two units missing, those of run 2: named with their commands, exit 6,
 # nothing written; --partial writes run 1's tables, marked partial.
