@@ -193,4 +193,30 @@ TEST(engine_files, a_plan_past_the_default_array_size_is_submitted_in_pieces)
               std::string::npos);
 }
 
+TEST(engine_files, the_plan_record_reads_back_as_written)
+{
+    plan_record record;
+    record.linkprep = "/usr/bin/linkprep";
+    record.program_dir = "/opt/fastlink bin";
+    record.base = "/data/scan";
+    record.kind = "two-point";
+    record.plot = "pages.svg";
+    record.plot_path = "/data/pages.svg";
+    record.units = 1200;
+    const std::string text = plan_record_text(record);
+    plan_record read;
+    ASSERT_TRUE(read_plan_record(text, read)) << text;
+    EXPECT_EQ(plan_record_text(read), text);
+    // No plot and no fastlink folder are empty values, not missing ones.
+    record.program_dir = record.plot = record.plot_path = "";
+    ASSERT_TRUE(read_plan_record(plan_record_text(record), read));
+    EXPECT_EQ(read.plot_path, "");
+    // Cut short, or of another kind of file: refused.
+    EXPECT_FALSE(read_plan_record(text.substr(0, text.size() / 2), read));
+    EXPECT_FALSE(read_plan_record("linkprep unit\nunit\t1\n", read));
+    std::string no_units = text;
+    no_units.replace(no_units.find("units\t1200"), 10, "units\t0");
+    EXPECT_FALSE(read_plan_record(no_units, read));
+}
+
 } // namespace
