@@ -1,5 +1,8 @@
 #include "linkprep/plan_steps.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "linkprep/runs_store.h"
 #include "linkprep/unit_execution.h"
 #include "support/error_reporter.h"
+#include "support/file_lock.h"
 #include "support/file_names.h"
 
 namespace {
@@ -42,6 +46,30 @@ bool kind_of(const std::string& word, analysis_kind& kind)
             return kind = k, true;
     return false;
 }
+
+// An exclusive lock on a unit's folder while it executes: two executions
+// of one unit at once (a task requeued while the first still runs) take
+// turns, and the second finds the first's result.
+class unit_turn {
+public:
+    explicit unit_turn(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        error_ = fd_ < 0 ? errno : lock_exclusively(fd_, lock_wait::wait);
+    }
+    ~unit_turn()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    unit_turn(const unit_turn&) = delete;
+    unit_turn& operator=(const unit_turn&) = delete;
+    // 0 once the turn is ours, else the system's error number.
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
 
 // This program, as a job on another machine that sees the same files finds it.
 std::string own_path()
@@ -259,6 +287,10 @@ int execute_plan_unit(const linkprep_options& o)
             return failure();
         chosen = {found.unknown, found.analysis};
     }
+    const unit_turn turn(folder);
+    if (turn.error() != 0)
+        return reporter.fail_with_code(report_code::file_error, "Could not lock %s: %s\n", folder.c_str(),
+                                       std::strerror(turn.error()));
     // An interrupt or a job's end (SIGTERM) ends the programs too.
     child_groups_ended_on_signal ending;
     unit_outcome outcome;

@@ -40,6 +40,24 @@ cmp "$result" "$d/test/result.before" || fail "executing a unit again changed it
 cmp <(sed '1,/^$/d' "$result") <(sed '1,/^$/d' "$top/examples/p/plan/units/0001/result.txt") ||
     fail "the same unit of two plans gave other results"
 
+# --- Two executions of one unit at once take turns: both succeed, the
+# programs run once.
+d="$top/examples/twice"
+t="$d/test"
+mkdir -p "$t/bin"
+ln -s "$(command -v unknown)" "$t/bin/unknown"
+printf '#!/bin/sh\nsleep 1\nexec %s "$@"\n' "$(command -v mlink)" >"$t/bin/mlink"
+chmod +x "$t/bin/mlink"
+plan examples twice --program-dir test/bin
+for k in 1 2; do
+    (cd "$d" && exec setsid "$linkprep" --execute plan/units/0001 </dev/null >"$t/out$k" 2>&1) &
+    pids[k]=$!
+done
+wait "${pids[1]}" && wait "${pids[2]}" || fail "two executions at once: $(cat "$t/out1" "$t/out2")"
+[[ $(cat "$t/out1" "$t/out2" | grep -c ': done$') -eq 1 && $(cat "$t/out1" "$t/out2" | grep -c 'there already$') -eq 1 ]] ||
+    fail "two executions at once both ran the programs, or neither: $(cat "$t/out1" "$t/out2")"
+[[ -s $d/plan/units/0001/result.txt && ! -e $d/plan/units/0001/failure.txt ]] || fail "two executions left no result"
+
 # --- The engine and its tasks killed while a unit runs: the killed unit
 # holds no outcome, parallel --resume runs what is missing, and the outputs
 # are --run's. The fastlink folder given is named in every command.
