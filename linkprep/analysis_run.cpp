@@ -138,35 +138,74 @@ int refused(plan_refusal refusal, const std::string& message)
     return reporter.fail_with_code(code, "linkprep: %s; nothing was run\n", message.c_str());
 }
 
+// The families as the Mendelian check takes them: every locus of the
+// analysis, those with numbered alleles checked.
+std::vector<mendel_family> mendel_input(const linkprep_options& o, const locus_table& table,
+                                        const std::vector<run_family>& families, const analysis_data& data,
+                                        std::vector<int>& alleles)
+{
+    std::vector<bool> checked;
+    for (const std::string& name : o.loci) {
+        const locus* l = find_locus(table, name);
+        checked.push_back(l != nullptr && l->type == numbered_alleles);
+        alleles.push_back(checked.back() ? l->allele_count : 0);
+    }
+    std::vector<mendel_family> out = mendel_families(data.blocks, phenotype_widths(table, o.loci), checked);
+    for (std::size_t f = 0; f < families.size(); ++f)
+        out[f].word = families[f].word;
+    return out;
+}
+
+void print_findings(const std::vector<mendel_finding>& findings, const std::vector<mendel_family>& families,
+                    const std::vector<std::string>& loci)
+{
+    constexpr std::size_t shown = 5;
+    std::fprintf(stderr, "linkprep: %zu Mendelian %s in the families:\n", findings.size(),
+                 findings.size() == 1 ? "error" : "errors");
+    for (std::size_t i = 0; i < findings.size() && i < shown; ++i)
+        std::fprintf(stderr, "  %s\n", mendel_finding_text(findings[i], families, loci).c_str());
+    if (findings.size() > shown)
+        std::fprintf(stderr, "  and %zu more\n", findings.size() - shown);
+}
+
+// --wipe-inconsistent: a note per nuclear family and locus wiped, and the
+// pedigree files written show the data the programs run on.
+int wipe_findings(const linkprep_options& o, const locus_table& table, const std::vector<run_family>& families,
+                  const analysis_places& places, const std::vector<mendel_finding>& findings,
+                  const std::vector<mendel_family>& checked, analysis_data& data,
+                  const std::vector<std::string>& written)
+{
+    std::set<std::tuple<std::size_t, std::size_t, int, int>> noted;
+    for (const mendel_finding& f : findings) {
+        const mendel_family& family = checked[f.family];
+        if (noted.insert({f.family, f.locus, f.father, f.mother}).second)
+            std::fprintf(stderr,
+                         "linkprep: locus %s set to unknown in the nuclear family of %s and %s (family %s)\n",
+                         o.loci[f.locus].c_str(), family.persons[static_cast<std::size_t>(f.father)].name.c_str(),
+                         family.persons[static_cast<std::size_t>(f.mother)].name.c_str(), family.word.c_str());
+    }
+    data.pedigree = wiped_pedigree(data.blocks, phenotype_widths(table, o.loci), findings);
+    if (!read_families(places.pedigree_file, families, data))
+        return reporter.last_code();
+    for (const std::string& file : {places.pedigree_file, std::string("pedfile.dat"), places.base + ".ppd"})
+        if (std::find(written.begin(), written.end(), file) != written.end() && !write_text(file, data.pedigree))
+            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", file.c_str());
+    return 0;
+}
+
 // Every family at every codominant locus of the analysis, before any run.
 // 0 when the data may go on (wiped with --wipe-inconsistent), else the code.
 int check_mendel_errors(const linkprep_options& o, const locus_table& table,
                         const std::vector<run_family>& families, const analysis_places& places,
                         analysis_data& data, std::vector<std::string>& written)
 {
-    const std::vector<int> widths = phenotype_widths(table, o.loci);
-    std::vector<bool> checked;
     std::vector<int> alleles;
-    for (const std::string& name : o.loci) {
-        const locus* l = find_locus(table, name);
-        checked.push_back(l != nullptr && l->type == numbered_alleles);
-        alleles.push_back(checked.back() ? l->allele_count : 0);
-    }
-    std::vector<mendel_family> checked_families = mendel_families(data.blocks, widths, checked);
-    for (std::size_t f = 0; f < families.size(); ++f)
-        checked_families[f].word = families[f].word;
-    const std::vector<mendel_finding> findings = check_mendel(checked_families, alleles);
+    const std::vector<mendel_family> checked = mendel_input(o, table, families, data, alleles);
+    const std::vector<mendel_finding> findings = check_mendel(checked, alleles);
     if (findings.empty())
         return 0;
-    const std::string table_text = mendel_table_text(findings, checked_families, o.loci);
-    constexpr std::size_t shown = 5;
-    std::fprintf(stderr, "linkprep: %zu Mendelian %s in the families:\n", findings.size(),
-                 findings.size() == 1 ? "error" : "errors");
-    for (std::size_t i = 0; i < findings.size() && i < shown; ++i)
-        std::fprintf(stderr, "  %s\n", mendel_finding_text(findings[i], checked_families, o.loci).c_str());
-    if (findings.size() > shown)
-        std::fprintf(stderr, "  and %zu more\n", findings.size() - shown);
-    const std::string leaf = places.base + ".mendel.tsv";
+    print_findings(findings, checked, o.loci);
+    const std::string table_text = mendel_table_text(findings, checked, o.loci);
     if (!o.wipe_inconsistent) {
         if (!write_whole(places.mendel_path, table_text))
             return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n",
@@ -176,22 +215,9 @@ int check_mendel_errors(const linkprep_options& o, const locus_table& table,
                                        "give --wipe-inconsistent to set them to unknown\n",
                                        places.mendel_path.c_str());
     }
-    std::set<std::tuple<std::size_t, std::size_t, int, int>> noted;
-    for (const mendel_finding& f : findings) {
-        const mendel_family& family = checked_families[f.family];
-        if (!noted.insert({f.family, f.locus, f.father, f.mother}).second)
-            continue;
-        std::fprintf(stderr, "linkprep: locus %s set to unknown in the nuclear family of %s and %s (family %s)\n",
-                     o.loci[f.locus].c_str(), family.persons[static_cast<std::size_t>(f.father)].name.c_str(),
-                     family.persons[static_cast<std::size_t>(f.mother)].name.c_str(), family.word.c_str());
-    }
-    // The files written show the data the programs ran on.
-    data.pedigree = wiped_pedigree(data.blocks, widths, findings);
-    if (!read_families(places.pedigree_file, families, data))
-        return reporter.last_code();
-    for (const std::string& file : {places.pedigree_file, std::string("pedfile.dat")})
-        if (std::find(written.begin(), written.end(), file) != written.end() && !write_text(file, data.pedigree))
-            return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", file.c_str());
+    if (int code = wipe_findings(o, table, families, places, findings, checked, data, written))
+        return code;
+    const std::string leaf = places.base + ".mendel.tsv";
     if (!write_text(leaf, table_text))
         return reporter.fail_with_code(report_code::file_error, "Could not write %s\n", leaf.c_str());
     written.push_back(leaf);
@@ -291,6 +317,15 @@ int store_units(const linkprep_options& o, runs_store& store, std::vector<writte
             return failure();
     }
     return 0;
+}
+
+// Where the unit stands in the plan rebuilt from the descriptions.
+std::size_t plan_index(const analysis_plan& plan, const unit_description& d)
+{
+    std::size_t i = 0;
+    while (i + 1 < plan.units.size() && plan.units[i].number != d.number)
+        ++i;
+    return i;
 }
 
 // The descriptions of the units and the plan they make; false after a
@@ -435,7 +470,7 @@ bool execute_units(const linkprep_options& o, const std::vector<std::string>& fo
     // The folders in the plan's order, which is the units' order.
     std::vector<std::string> ordered(folders.size());
     for (std::size_t u = 0; u < folders.size(); ++u)
-        ordered[static_cast<std::size_t>(units[u].number - plan.units.front().number)] = folders[u];
+        ordered[plan_index(plan, units[u])] = folders[u];
     auto finished = [&](std::size_t i, const unit_outcome& outcome, bool executed) {
         const planned_unit& u = plan.units[i];
         kept += executed ? 0 : 1;
@@ -464,8 +499,7 @@ int collect_analysis(const linkprep_options& o, const std::vector<std::string>& 
         return failure();
     std::vector<unit_outcome> outcomes(plan.units.size());
     for (std::size_t u = 0; u < folders.size(); ++u)
-        read_unit_outcome(folders[u], units[u],
-                          outcomes[static_cast<std::size_t>(units[u].number - plan.units.front().number)]);
+        read_unit_outcome(folders[u], units[u], outcomes[plan_index(plan, units[u])]);
     std::vector<run_result> results = gather_runs(plan, outcomes, families);
     report_failures(results);
     return write_analysis_outputs(o, families, places, std::move(results), written, summary);

@@ -15,6 +15,7 @@
 #include "support/error_reporter.h"
 #include "support/file_lock.h"
 #include "support/file_names.h"
+#include "support/flat_folder.h"
 
 namespace {
 
@@ -25,37 +26,10 @@ const char folder_prefix[] = ".linkprep-unfinished-";
 volatile sig_atomic_t cleanup_parent = -1;
 char cleanup_leaf[sizeof folder_prefix + 8];
 
-// Only system calls here: the handler may interrupt anything.
-void remove_folder_at(int parent, const char* leaf)
-{
-    int folder = openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        char entries[4096];
-        long got;
-        while ((got = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0) {
-            for (long at = 0; at < got;) {
-                struct entry {
-                    ino64_t inode;
-                    off64_t next;
-                    unsigned short length;
-                    unsigned char type;
-                    char name[1];
-                };
-                const auto* e = reinterpret_cast<const entry*>(entries + at);
-                if (std::strcmp(e->name, ".") != 0 && std::strcmp(e->name, "..") != 0)
-                    unlinkat(folder, e->name, 0);
-                at += e->length;
-            }
-        }
-        close(folder);
-    }
-    unlinkat(parent, leaf, AT_REMOVEDIR);
-}
-
 void on_signal(int number)
 {
     if (cleanup_parent >= 0)
-        remove_folder_at(cleanup_parent, cleanup_leaf);
+        remove_flat_folder_at(cleanup_parent, cleanup_leaf);
     _exit(128 + number);
 }
 
@@ -129,7 +103,7 @@ output_staging::~output_staging()
     const int parent = cleanup_parent;
     cleanup_parent = -1;
     if (parent >= 0) {
-        remove_folder_at(parent, cleanup_leaf);
+        remove_flat_folder_at(parent, cleanup_leaf);
         close(parent);
     } else {
         // The parent could not be opened: remove it by its path.

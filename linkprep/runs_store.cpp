@@ -37,13 +37,20 @@ bool runs_store::open()
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             break;
-        if (const int error = lock_exclusively(fd_, lock_wait::wait)) {
+        int error = lock_exclusively(fd_, lock_wait::refuse);
+        if (error == EWOULDBLOCK) {
+            std::fprintf(stderr, "linkprep: waiting for the other run that uses %s\n", folder.c_str());
+            error = lock_exclusively(fd_, lock_wait::wait);
+        }
+        if (error != 0) {
             errno = error;
             break;
         }
         struct stat held, named;
         if (fstat(fd_, &held) == 0 && stat(folder.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
+            if (!holds_only_units())
+                return close_with_report();
             std::error_code ignored;
             std::filesystem::create_directory(folder + "/units", ignored);
             return true;
@@ -57,6 +64,28 @@ bool runs_store::open()
     fd_ = -1;
     return reporter.fail(report_code::file_error, "Could not use the folder of the runs %s: %s\n", folder.c_str(),
                          std::strerror(error));
+}
+
+// A folder of that name that holds anything else is not ours to clear.
+bool runs_store::holds_only_units() const
+{
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, failed)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf != "units" && leaf != plan_file && leaf.rfind("run.PAR", 0) != 0)
+            return false;
+    }
+    return !failed;
+}
+
+bool runs_store::close_with_report()
+{
+    close(fd_);
+    fd_ = -1;
+    return reporter.fail(report_code::bad_request,
+                         "linkprep: %s holds files that are not the units of a run; move them, or name another "
+                         "base with --output\n",
+                         folder_.c_str());
 }
 
 std::string runs_store::unit_folder(int number) const
@@ -102,5 +131,7 @@ void runs_store::remove()
     if (fd_ < 0)
         return;
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(folder_ + "/units", ignored);
+    std::filesystem::remove(folder_ + "/" + plan_file, ignored);
+    std::filesystem::remove(folder_, ignored);
 }

@@ -16,7 +16,8 @@ public:
     runs_store(const runs_store&) = delete;
     runs_store& operator=(const runs_store&) = delete;
 
-    // Makes the folder when missing and locks it. False after a report.
+    // Makes the folder when missing and locks it. False after a report,
+    // also when the folder holds anything but units (code 1).
     bool open();
     bool is_open() const { return fd_ >= 0; }
     const std::string& folder() const { return folder_; }
@@ -33,6 +34,9 @@ public:
     void remove();
 
 private:
+    bool holds_only_units() const;
+    bool close_with_report();
+
     std::string folder_;
     int fd_ = -1;
 };

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "linkprep/fastlink_output.h"
 #include "support/ending_signals.h"
 #include "support/error_reporter.h"
+#include "support/flat_folder.h"
 
 extern char** environ;
 
@@ -30,9 +32,21 @@ constexpr std::size_t group_slots = 1024;
 std::atomic<pid_t> groups[group_slots];
 struct sigaction handler_before[std::size(ending_signals)];
 
-// Only system calls here: the handler may interrupt anything.
+// The work folders of the units being executed: the unit's folder open
+// (-1 for a free slot) and the work folder's name in it.
+struct work_slot {
+    std::atomic<int> parent{-1};
+    char leaf[16] = {};
+};
+work_slot works[group_slots];
+
+// Only system calls here: the handler may interrupt anything. The groups
+// are ended and waited for first, so that no program writes into a work
+// folder while it is removed.
 void end_child_groups()
 {
+    pid_t ended[group_slots];
+    std::size_t count = 0;
     for (std::atomic<pid_t>& slot : groups) {
         pid_t group = slot.load();
         // A program being started is in its slot within moments.
@@ -41,10 +55,48 @@ void end_child_groups()
             nanosleep(&pause, nullptr);
             group = slot.load();
         }
-        if (group > 0)
-            kill(-group, SIGKILL);
+        if (group > 0 && kill(-group, SIGKILL) == 0)
+            ended[count++] = group;
     }
+    for (std::size_t i = 0; i < count; ++i)
+        waitpid(ended[i], nullptr, 0);
+    for (work_slot& slot : works)
+        if (const int parent = slot.parent.load(); parent >= 0)
+            remove_flat_folder_at(parent, slot.leaf);
 }
+
+// Holds a work folder where the handler finds it while the unit runs.
+class work_registration {
+public:
+    explicit work_registration(const std::string& folder, const std::string& work)
+    {
+        const std::string leaf = work.substr(folder.size() + 1);
+        for (work_slot& slot : works) {
+            int expected = -1;
+            if (leaf.size() < sizeof slot.leaf && slot.parent.compare_exchange_strong(expected, -2)) {
+                std::memcpy(slot.leaf, leaf.c_str(), leaf.size() + 1);
+                const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                slot_ = &slot;
+                slot.parent.store(fd >= 0 ? fd : -1);
+                return;
+            }
+        }
+    }
+    ~work_registration()
+    {
+        if (slot_ == nullptr)
+            return;
+        const int fd = slot_->parent.exchange(-2);
+        if (fd >= 0)
+            close(fd);
+        slot_->parent.store(-1);
+    }
+    work_registration(const work_registration&) = delete;
+    work_registration& operator=(const work_registration&) = delete;
+
+private:
+    work_slot* slot_ = nullptr;
+};
 
 void on_ending_signal(int number)
 {
@@ -89,6 +141,15 @@ public:
 private:
     std::atomic<pid_t>* slot_ = nullptr;
 };
+
+// Units run on several threads, and the reporter is one.
+std::mutex report_lock;
+
+template <typename... Args> bool locked_fail(report_code code, const char* format, Args... args)
+{
+    std::lock_guard<std::mutex> reporting(report_lock);
+    return reporter.fail(code, format, args...);
+}
 
 using clock_type = std::chrono::steady_clock;
 
@@ -301,15 +362,20 @@ std::string explaining_lines(const std::string& log)
     std::string text;
     for (std::string_view line : explaining)
         text += (text.empty() ? "" : "; ") + excerpt(line);
-    return text.empty() ? "no output" : text;
+    if (!text.empty())
+        return text;
+    return start > 0 ? "nothing after its banner of constants" : "no output";
 }
 
 bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& executed, const unit_programs& programs)
 {
     executed = false;
     unit_description d;
-    if (!load_unit(folder, d))
-        return false;
+    {
+        std::lock_guard<std::mutex> reporting(report_lock);
+        if (!load_unit(folder, d))
+            return false;
+    }
     if (!programs.unknown.empty()) {
         d.unknown = programs.unknown;
         d.program = programs.program;
@@ -322,20 +388,23 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
     remove_old_work(folder);
     std::string pattern = folder + "/work-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || !place_inputs(folder, pattern))
-        return reporter.fail(report_code::file_error, "Could not make a work folder in %s: %s\n", folder.c_str(),
-                             std::strerror(errno));
+        return locked_fail(report_code::file_error, "Could not make a work folder in %s: %s\n", folder.c_str(),
+                           std::strerror(errno));
     const auto start = clock_type::now();
-    execution e{d, pattern, d.timeout > 0, start + std::chrono::seconds(d.timeout)};
-    outcome.ok = programs_ran(e, outcome);
-    outcome.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
+    {
+        work_registration registered(folder, pattern);
+        execution e{d, pattern, d.timeout > 0, start + std::chrono::seconds(d.timeout)};
+        outcome.ok = programs_ran(e, outcome);
+        outcome.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    }
     const char* leaf = outcome.ok ? unit_result_file : unit_failure_file;
     const std::string path = folder + "/" + leaf;
     // The outcome is what a cluster's task leaves: kept through a crash.
     if (!write_whole(path, outcome.ok ? result_text(d.key, outcome) : failure_text(d.key, outcome), true))
-        return reporter.fail(report_code::file_error, "Could not write %s: %s\n", path.c_str(),
-                             std::strerror(errno));
+        return locked_fail(report_code::file_error, "Could not write %s: %s\n", path.c_str(),
+                           std::strerror(errno));
     if (outcome.ok)
         unlink((folder + "/" + unit_failure_file).c_str());
     return true;

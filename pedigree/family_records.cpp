@@ -91,6 +91,18 @@ bool family_records::check_record(std::string_view line, int32_t line_number, ta
                              "%s: the record holds a tab; its columns are counted in spaces, "
                              "so write blanks instead\n",
                              where().c_str());
+    // Entries past the 20th would be dropped without a word.
+    const std::size_t end = line.find_last_not_of(" \r\n") + 1;
+    constexpr std::size_t last_column =
+        tarvik_person::fixed_part + tarvik_person::marker_width * tarvik_person::max_markers;
+    if (end > last_column)
+        return reporter.fail(report_code::bad_input,
+                             "%s: the record has %zu marker entries, and a record holds at most %d; give a "
+                             "larger study as a LINKAGE pedigree file with its parameter file instead\n",
+                             where().c_str(),
+                             (end - tarvik_person::fixed_part + tarvik_person::marker_width - 1) /
+                                 tarvik_person::marker_width,
+                             tarvik_person::max_markers);
     key = tarvik_person::key_of(line);
     if (key.family_word.empty())
         return reporter.fail(report_code::bad_input, "%s: no family in columns 1-8\n", where().c_str());

@@ -24,7 +24,8 @@ folder() {
     mkdir -p "$d"
     cp "$examples/families.txt" "$d/examples.txt"
     cp "$examples/linkprep-loci.dat" "$d/examples.dat"
-    cp "$fixtures/scan/families.txt" "$fixtures/scan/inconsistent.txt" "$fixtures/scan/loci.dat" "$d/"
+    cp "$fixtures/scan/families.txt" "$fixtures/scan/inconsistent.txt" "$fixtures/scan/beyond-nuclear.txt" \
+        "$fixtures/scan/loci.dat" "$d/"
     echo "$d"
 }
 
@@ -177,6 +178,18 @@ grep -q '^linkprep: locus D1S1 set to unknown in the nuclear family of ANDERSENA
 [[ $(cut -f1 "$dir/bad.lods.tsv" | sort -u | tr '\n' ' ') == "1 2 3 run " && -e $dir/bad.mendel.tsv && ! -e $dir/bad.runs ]] ||
     fail "the wiped run's outputs: $(ls "$dir")"
 
+# --- An error that no nuclear family shows: GRAND's untyped father must
+# carry a 4 for his child, which his parents cannot give. unknown finds it;
+# its words and the family end the run (exit 4).
+lp -l loci.dat -o g --run beyond-nuclear.txt AFF D1S1
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status after unknown's incompatibility, expected 4"
+grep -qx 'linkprep: run 1 of 1 (AFF D1S1) failed: unknown: pedigree 1 (family GRAND): One incompatibility involves the family in which person 1 is a parent; ERROR: Incompatibility detected in this family for locus 2 (D1S1)' "$dir/err" ||
+    fail "no message of the failed run: $(cat "$dir/err")"
+grep -A1 '^Run 1: AFF D1S1 (MLINK)$' "$dir/g.summary.txt" | grep -q '^  failed: unknown: pedigree 1' ||
+    fail "the summary does not list run 1 as failed"
+[[ -e $dir/g.runs/units/0001/failure.txt ]] || fail "the failed unit is not kept"
+
 # --- The programs from --program-dir, and output that is not in shape: the
 # file and the line are named and that run alone stops.
 dir=$(folder programs)
@@ -204,5 +217,16 @@ status=$?
 [[ $status -eq 1 ]] || fail "exit $status without mlink in --program-dir, expected 1"
 grep -qx "linkprep: mlink is not in bin; Debian's fastlink package provides it" "$dir/err" || fail "message: $(cat "$dir/err")"
 [[ $(ls -A "$dir") == "$before" ]] || fail "files written without mlink: $(ls -A "$dir")"
+
+# A folder of the runs' name that holds files of the user's is not taken.
+dir=$(folder taken)
+mkdir "$dir/fam.runs"
+echo mine >"$dir/fam.runs/notes.txt"
+lp -l examples.dat -o fam --run examples.txt AFF D1S1
+status=$?
+[[ $status -eq 1 ]] || fail "exit $status with a foreign fam.runs, expected 1"
+grep -q 'fam.runs holds files that are not the units of a run; move them, or name another base with --output$' "$dir/err" ||
+    fail "message: $(cat "$dir/err")"
+[[ $(ls -A "$dir/fam.runs") == notes.txt && -z $(ls "$dir" | grep '^fam\.[^r]') ]] || fail "files touched: $(ls -A "$dir" "$dir/fam.runs")"
 
 echo ok

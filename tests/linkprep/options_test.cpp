@@ -66,12 +66,34 @@ TEST(linkprep_options, refusals)
         {"--thetas", "0.1,,0.2", "fam.txt"},
         {"-o", "dir/.hidden", "fam.txt"},
         {".txt"},
+        {"--resume", "fam.txt"},
+        {"--wipe-inconsistent", "fam.txt"},
+        {"--timeout", "5", "fam.txt"},
+        {"--run", "--timeout", "0", "fam.txt"},
+        {"--run", "--max-pedigrees", "1.5", "fam.txt"},
+        {"--run", "--max-persons", "-3", "fam.txt"},
     };
     for (const auto& words : bad) {
         parse_result r = parse(words);
         EXPECT_EQ(r.outcome, parse_outcome::bad) << words[0];
         EXPECT_EQ(r.message.rfind("linkprep: ", 0), 0u);
     }
+}
+
+TEST(linkprep_options, the_run_limits_and_their_defaults)
+{
+    parse_result r = parse({"--run", "fam.txt"});
+    EXPECT_EQ(r.options.max_pedigrees, 150);
+    EXPECT_EQ(r.options.max_persons, 1000);
+    EXPECT_EQ(r.options.timeout, 0);
+    r = parse({"--run", "--max-pedigrees", "7", "--max-persons", "2000", "--timeout", "60", "--resume",
+               "--wipe-inconsistent", "fam.txt"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.max_pedigrees, 7);
+    EXPECT_EQ(r.options.max_persons, 2000);
+    EXPECT_EQ(r.options.timeout, 60);
+    EXPECT_TRUE(r.options.resume);
+    EXPECT_TRUE(r.options.wipe_inconsistent);
 }
 
 // --plan is --run with the units written out; --execute and --collect
