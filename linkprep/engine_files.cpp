@@ -208,13 +208,14 @@ std::string plan_readme_text(const engine_plan& plan)
         collect_command(plan) +
         "\n"
         "\n"
-        "writes the outputs that linkprep --run would have written, byte for byte,\n"
-        "under the base " +
+        "writes the results that linkprep --run would have written beside the\n"
+        "files that --plan wrote, byte for byte, under the base " +
         shell_word(plan.base) +
-        " (-o BASE names another). Units not yet run, or failed,\n"
-        "are listed with their commands, the exit status is not 0, and nothing is\n"
-        "written; --partial writes the tables of the units that are in, and the\n"
-        "summary says that they are partial.\n";
+        "\n"
+        "(-o BASE names another). Units that have not run yet are listed with\n"
+        "their commands, the exit status is 6, and nothing is written; --partial\n"
+        "writes what the others give, marked partial in the summary. Units that\n"
+        "failed are listed too, and their runs marked failed, as --run does.\n";
     return text;
 }
 

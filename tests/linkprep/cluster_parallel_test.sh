@@ -18,7 +18,9 @@ for study in examples study300; do
     first=$(sed -n 1p "$d/plan/commands.txt")
     [[ $first == "$linkprep --execute $d/plan/units/0001" ]] || fail "$study: the first command is $first"
     run_parallel "$d/plan" || fail "$study: parallel failed: $(cat "$d/plan/parallel.out")"
-    lp "$d" --collect plan -o out -q || fail "$study: --collect: $(cat "$d/err")"
+    # Without -o, from anywhere: the base that --plan was given, where it ran.
+    (cd / && exec setsid "$linkprep" --collect "$d/plan" -q </dev/null >"$d/test/collect.err" 2>&1) ||
+        fail "$study: --collect: $(cat "$d/test/collect.err")"
     same_as_run $study "$d"
 done
 

@@ -16,8 +16,9 @@ export SLURM_CONF="$cluster/slurm.conf"
 
 for study in examples study300; do
     make_study $study
-    reference $study
-    plan $study slurm --jobs 3
+    # With the plot pages too, which --collect draws.
+    reference $study --plot pages.svg
+    plan $study slurm --jobs 3 --plot pages.svg
     d="$top/$study/slurm"
     units=$(wc -l <"$d/plan/commands.txt")
     grep -qx "#SBATCH --array=1-$units%3" "$d/plan/slurm.sbatch" || fail "$study: the array line: $(grep array "$d/plan/slurm.sbatch")"
