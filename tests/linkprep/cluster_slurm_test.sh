@@ -12,7 +12,6 @@ slurm_node=$(realpath "$4")
 cluster="$top/slurm"
 cleanups+=("'$slurm_node' stop '$cluster'")
 "$slurm_node" start "$cluster" || fail "the one-node Slurm did not start"
-export SLURM_CONF="$cluster/slurm.conf"
 
 for study in examples study300; do
     make_study $study
@@ -24,7 +23,8 @@ for study in examples study300; do
     grep -qx "#SBATCH --array=1-$units%3" "$d/plan/slurm.sbatch" || fail "$study: the array line: $(grep array "$d/plan/slurm.sbatch")"
     # --wait returns when every task has ended, with the highest exit status.
     SECONDS=0
-    (cd "$d/test" && timeout -k 5 180 setsid sbatch --wait --quiet "$d/plan/slurm.sbatch" </dev/null >sbatch.out 2>&1) ||
+    (cd "$d/test" && timeout -k 5 180 setsid "$slurm_node" run "$cluster" sbatch --wait --quiet "$d/plan/slurm.sbatch" \
+        </dev/null >sbatch.out 2>&1) ||
         fail "$study: the job array failed: $(cat "$d/test/sbatch.out"; tail -n 5 "$d"/plan/logs/*)"
     echo "$study: $SECONDS s" >&2
     [[ $(ls "$d/plan/logs" | wc -l) -eq $units ]] || fail "$study: not one log per task: $(ls "$d/plan/logs")"

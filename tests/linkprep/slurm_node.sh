@@ -4,15 +4,22 @@
 # slurmctld and slurmd on 127.0.0.1 at ports found free now, without cgroups.
 # Every file, state, log, pid and spool folder is under DIR.
 #
-#   slurm_node.sh start DIR   starts the three daemons and waits (at most
-#                             60 s) until the node is idle; on failure it
-#                             stops what it started, prints the logs' tails
-#                             and exits 1
-#   slurm_node.sh stop DIR    cancels the jobs left, then ends the daemons
-#                             by the process ids in DIR, waiting for each
+#   slurm_node.sh start DIR       starts the three daemons and waits (at most
+#                                 60 s) until the node is idle; on failure it
+#                                 stops what it started, prints the logs'
+#                                 tails and exits 1
+#   slurm_node.sh run DIR CMD...  runs a client (sbatch, squeue, ...) of this
+#                                 cluster
+#   slurm_node.sh stop DIR        cancels the jobs left, then ends the
+#                                 daemons by the process ids in DIR, waiting
+#                                 for each
 #
-# After start, DIR/slurm.conf is the configuration: SLURM_CONF=DIR/slurm.conf
-# sbatch, squeue and scontrol then talk to this cluster alone.
+# Slurm listens on every address and has no setting for another, so as root
+# the daemons run in a network namespace of their own that holds only the
+# loopback device: nothing outside this machine, nor outside the namespace,
+# reaches them. A process (sleep, its pid in DIR/run/netns.pid) holds the
+# namespace; `run` enters it. Without root there is no namespace, and the
+# daemons listen on every address of the machine (still behind munge).
 #
 # As root the daemons run as root (SlurmUser and SlurmdUser root) and jobs
 # run as the submitting user. As another user they all run as that user:
@@ -25,16 +32,47 @@ set -u
 cmd=${1:-}
 D=${2:-}
 [[ -n $cmd && -n $D ]] || {
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|run|stop DIR [COMMAND...]" >&2
     exit 2
 }
+shift 2
 
-# The pids of the daemons, in the order they are stopped.
-pid_files=(slurmd.pid slurmctld.pid munged.pid)
+# The pids of the daemons and of the namespace's holder, in the order they
+# are stopped.
+pid_files=(slurmd.pid slurmctld.pid munged.pid netns.pid)
 
-# Two TCP ports that are free on the loopback address now, on one line.
+# in_net COMMAND...: in the cluster's network namespace, when it has one.
+in_net() {
+    local holder
+    holder=$(cat "$D/run/netns.pid" 2>/dev/null)
+    if [[ $holder =~ ^[0-9]+$ ]]; then
+        nsenter --target "$holder" --net -- "$@"
+    else
+        "$@"
+    fi
+}
+
+client() { in_net env SLURM_CONF="$D/slurm.conf" "$@"; }
+
+# As root: a namespace with the loopback device alone, up. Slurm asks for
+# its listening address as getaddrinfo's AI_ADDRCONFIG does, which finds
+# none when 127.0.0.1 is the only IPv4 address, so lo gets 127.0.0.2 too.
+make_namespace() {
+    [[ $(id -u) == 0 ]] || return 0
+    setsid unshare --net sh -c 'ip link set lo up && ip addr add 127.0.0.2/32 dev lo && exec sleep 100000' \
+        </dev/null >/dev/null 2>&1 &
+    # setsid, unshare and sh each exec the next: the pid is sleep's.
+    echo $! >"$D/run/netns.pid"
+    wait_for 10 sh -c "nsenter --target $! --net -- ip -o link show lo | grep -q LOWER_UP" || {
+        echo "no network namespace with the loopback device up" >&2
+        return 1
+    }
+}
+
+# Two TCP ports that are free on the loopback address now, on one line
+# (in the namespace, where nothing else listens).
 free_ports() {
-    /usr/bin/python3 -c '
+    in_net /usr/bin/python3 -c '
 import socket
 held = [socket.socket() for _ in range(2)]
 for s in held:
@@ -53,14 +91,15 @@ wait_for() {
     return 1
 }
 
-node_idle() { SLURM_CONF="$D/slurm.conf" sinfo -h -o %T 2>/dev/null | grep -qx idle; }
+node_idle() { client sinfo -h -o %T 2>/dev/null | grep -qx idle; }
+no_jobs() { [[ -z $(client timeout 5 squeue -h -o %i 2>/dev/null) ]]; }
 
 stop() {
     local f p
     if [[ -e $D/run/slurmctld.pid ]]; then
         # Jobs still running would outlive slurmd in their slurmstepd.
-        SLURM_CONF="$D/slurm.conf" timeout 10 scancel --full --quiet --user="$(id -un)" 2>/dev/null
-        wait_for 15 sh -c "[ -z \"\$(SLURM_CONF='$D/slurm.conf' timeout 5 squeue -h -o %i 2>/dev/null)\" ]"
+        client timeout 10 scancel --full --quiet --user="$(id -un)" 2>/dev/null
+        wait_for 15 no_jobs
     fi
     for f in "${pid_files[@]}"; do
         p=$(cat "$D/run/$f" 2>/dev/null) && [[ $p =~ ^[0-9]+$ ]] || continue
@@ -72,9 +111,9 @@ stop() {
 
 start() {
     local p user force=()
-    for p in munged slurmctld slurmd sbatch sinfo squeue scancel; do
+    for p in munged slurmctld slurmd sbatch sinfo squeue scancel ip; do
         command -v $p >/dev/null || {
-            echo "$p is not installed: apt-get install slurm-wlm munge" >&2
+            echo "$p is not installed: apt-get install slurm-wlm munge iproute2" >&2
             exit 1
         }
     done
@@ -86,9 +125,11 @@ start() {
     # munged refuses to run as root unless told to.
     [[ $(id -u) == 0 ]] && force=(--force)
     dd if=/dev/urandom of="$D/munge/munge.key" bs=1024 count=1 status=none && chmod 400 "$D/munge/munge.key" || exit 1
-    munged "${force[@]}" --key-file="$D/munge/munge.key" --socket="$D/run/munge.socket" \
+    make_namespace || exit 1
+    in_net munged "${force[@]}" --key-file="$D/munge/munge.key" --socket="$D/run/munge.socket" \
         --pid-file="$D/run/munged.pid" --log-file="$D/log/munged.log" --seed-file="$D/munge/seed" || {
         cat "$D/log/munged.log" >&2
+        stop
         exit 1
     }
     read -r ctld_port node_port < <(free_ports)
@@ -128,7 +169,7 @@ CONF
     # every minute, so that a throttled array starts its next tasks at once.
     # The plug-in stack of /etc/slurm is not this cluster's.
     : >"$D/plugstack.conf"
-    if ! slurmctld -f "$D/slurm.conf" || ! slurmd -f "$D/slurm.conf" -N localhost ||
+    if ! in_net slurmctld -f "$D/slurm.conf" || ! in_net slurmd -f "$D/slurm.conf" -N localhost ||
         ! wait_for 60 node_idle; then
         echo "the Slurm node did not come up; the logs end:" >&2
         tail -n 20 "$D"/log/*.log >&2
@@ -139,9 +180,10 @@ CONF
 
 case $cmd in
 start) start ;;
+run) client "$@" ;;
 stop) stop ;;
 *)
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|run|stop DIR [COMMAND...]" >&2
     exit 2
     ;;
 esac
