@@ -32,6 +32,7 @@
 #include "loci/par_writer.h"
 #include "support/content_key.h"
 #include "support/error_reporter.h"
+#include "support/parallel_for.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ std::string seconds_text(double seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
     return text;
+}
+
+unsigned jobs_of(const linkprep_options& o)
+{
+    return o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
 }
 
 plan_request request_of(const linkprep_options& o)
@@ -261,10 +267,14 @@ bool make_units(const linkprep_options& o, const fastlink_programs& programs, co
     std::vector<std::string_view> texts;
     for (const pedigree_block& b : data.blocks)
         texts.push_back(b.text);
-    for (const planned_unit& u : plan.units) {
+    // The units' files are cut and hashed on the threads of --jobs.
+    units.assign(plan.units.size(), {});
+    std::vector<std::string> messages(plan.units.size());
+    parallel_for(plan.units.size(), jobs_of(o), [&](std::size_t i) {
+        const planned_unit& u = plan.units[i];
         const planned_run& run = plan.runs[u.run];
         const family_batch& batch = plan.batches[u.batch];
-        written_unit w;
+        written_unit& w = units[i];
         unit_description& d = w.description;
         d.number = u.number;
         d.run = run.number;
@@ -280,12 +290,12 @@ bool make_units(const linkprep_options& o, const fastlink_programs& programs, co
             d.pedigrees.push_back(data.families[f].pedigree);
             d.families.push_back(data.families[f].word);
         }
-        std::string message;
-        if (!make_unit_files(run, batch, texts, widths, datafiles[u.run], w.files, message))
+        if (make_unit_files(run, batch, texts, widths, datafiles[u.run], w.files, messages[i]))
+            d.key = unit_key(d, w.files);
+    });
+    for (const std::string& message : messages)
+        if (!message.empty())
             return reporter.fail(report_code::bad_input, "%s\n", message.c_str());
-        d.key = unit_key(d, w.files);
-        units.push_back(std::move(w));
-    }
     return true;
 }
 
@@ -481,8 +491,7 @@ bool execute_units(const linkprep_options& o, const std::vector<std::string>& fo
         std::fprintf(stderr, "run %d of %zu (%s): done in %s s\n", run.number, plan.runs.size(), run.shown.c_str(),
                      seconds_text(seconds[u.run]).c_str());
     };
-    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    const bool usable = execute_locally(ordered, jobs, finished);
+    const bool usable = execute_locally(ordered, jobs_of(o), finished);
     if (o.resume)
         std::fprintf(stderr, "linkprep: %zu of %zu units kept from the earlier run, %zu run now\n", kept,
                      folders.size(), folders.size() - kept);
@@ -500,7 +509,7 @@ int collect_analysis(const linkprep_options& o, const std::vector<std::string>& 
     std::vector<unit_outcome> outcomes(plan.units.size());
     for (std::size_t u = 0; u < folders.size(); ++u)
         read_unit_outcome(folders[u], units[u], outcomes[plan_index(plan, units[u])]);
-    std::vector<run_result> results = gather_runs(plan, outcomes, families);
+    std::vector<run_result> results = gather_runs(plan, outcomes, families, jobs_of(o));
     report_failures(results);
     return write_analysis_outputs(o, families, places, std::move(results), written, summary);
 }

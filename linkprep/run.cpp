@@ -95,6 +95,20 @@ int scan_every_locus(linkprep_options& o, family_records& records, family_prepar
     return 0;
 }
 
+// The analysis runs in the folder where the outputs are staged, so its
+// paths into the user's folder are made absolute first.
+analysis_places places_of(const linkprep_options& o)
+{
+    std::error_code unresolved;
+    analysis_places places;
+    places.base = o.output.substr(last_component_start(o.output));
+    places.pedigree_file = places.base + ".PPD";
+    if (!o.plot.empty())
+        places.plot_path = std::filesystem::absolute(o.plot, unresolved).string();
+    places.mendel_path = std::filesystem::absolute(o.output + ".mendel.tsv", unresolved).string();
+    return places;
+}
+
 std::vector<run_family> families_of(const family_records& records)
 {
     std::vector<run_family> families;
@@ -136,15 +150,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
     }
     std::string analysis_summary;
     extra_outputs analysis;
-    // The analysis runs in the folder where the outputs are staged, so its
-    // paths into the user's folder are made absolute first.
+    const analysis_places places = places_of(o);
     std::error_code unresolved;
-    analysis_places places;
-    places.base = o.output.substr(last_component_start(o.output));
-    places.pedigree_file = places.base + ".PPD";
-    if (!o.plot.empty())
-        places.plot_path = std::filesystem::absolute(o.plot, unresolved).string();
-    places.mendel_path = std::filesystem::absolute(o.output + ".mendel.tsv", unresolved).string();
     // --plan writes the units into its folder for other engines; --run
     // into BASE.runs, where it executes them itself.
     runs_store store(planning ? o.plan_dir : std::filesystem::absolute(o.output + ".runs", unresolved).string());

@@ -4,6 +4,7 @@
 
 #include "linkprep/fastlink_output.h"
 #include "linkprep/lod_table.h"
+#include "support/parallel_for.h"
 
 namespace {
 
@@ -153,11 +154,11 @@ bool add_linkmap_batch(const std::vector<likelihood_point>& points, int varied_i
 } // namespace
 
 std::vector<run_result> gather_runs(const analysis_plan& plan, const std::vector<unit_outcome>& outcomes,
-                                    const std::vector<run_family>& families)
+                                    const std::vector<run_family>& families, unsigned threads)
 {
-    std::vector<batch_points> read;
-    for (std::size_t u = 0; u < plan.units.size(); ++u)
-        read.push_back(read_batch(plan, plan.units[u], outcomes[u], families));
+    std::vector<batch_points> read(plan.units.size());
+    parallel_for(plan.units.size(), threads,
+                 [&](std::size_t u) { read[u] = read_batch(plan, plan.units[u], outcomes[u], families); });
     std::vector<run_result> results;
     for (const planned_run& run : plan.runs) {
         run_result result;

@@ -12,5 +12,6 @@
 // `outcomes` holds one entry per unit of the plan, in its order; an entry
 // that is not ok is a unit that failed or never ran. `families` are the
 // plan's families, in file order. A run fails with its first failed batch.
+// The outfiles are read on up to `threads` threads.
 std::vector<run_result> gather_runs(const analysis_plan& plan, const std::vector<unit_outcome>& outcomes,
-                                    const std::vector<run_family>& families);
+                                    const std::vector<run_family>& families, unsigned threads = 1);

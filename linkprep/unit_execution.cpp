@@ -94,6 +94,17 @@ public:
     work_registration(const work_registration&) = delete;
     work_registration& operator=(const work_registration&) = delete;
 
+    void remove_folder(const std::string& work)
+    {
+        const int parent = slot_ != nullptr ? slot_->parent.load() : -1;
+        if (parent >= 0) {
+            remove_flat_folder_at(parent, slot_->leaf);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove_all(work, ignored);
+        }
+    }
+
 private:
     work_slot* slot_ = nullptr;
 };
@@ -396,8 +407,9 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
         execution e{d, pattern, d.timeout > 0, start + std::chrono::seconds(d.timeout)};
         outcome.ok = programs_ran(e, outcome);
         outcome.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
+        // The handler of an interrupt may be removing it at the same time:
+        // both pass over what the other removed.
+        registered.remove_folder(pattern);
     }
     const char* leaf = outcome.ok ? unit_result_file : unit_failure_file;
     const std::string path = folder + "/" + leaf;
