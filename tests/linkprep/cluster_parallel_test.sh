@@ -178,4 +178,16 @@ sed -n '3p;4p' "$d/plan/commands.txt" >"$d/test/rest.sh"
 lp "$d" --collect plan -o out -q || fail "--collect after the missing units ran: $(cat "$d/err")"
 same_as_run examples "$d"
 
+# --- --plan checks as --run does: Mendelian errors stop it before any unit
+# is written, and the folder holds no plan to collect.
+d="$top/mendel"
+/usr/bin/python3 "$simulate" "$d" --families 6 --markers 3 --mendel 2:1 --mendel 5:3 || fail "no inconsistent study"
+lp "$d" -l loci.dat -o out -q --plan plan --two-point study.txt AFF
+status=$?
+[[ $status -eq 2 ]] || fail "--plan with Mendelian errors exited $status: $(cat "$d/err")"
+[[ $(cut -f1 "$d/out.mendel.tsv" | sed 1d | sort -u | wc -l) -eq 2 ]] || fail "the findings: $(cat "$d/out.mendel.tsv")"
+[[ ! -e $d/plan/collect.txt && -z $(ls "$d/plan/units" 2>/dev/null) ]] || fail "units planned: $(ls -R "$d/plan")"
+lp "$d" --collect plan
+[[ $? -eq 2 ]] || fail "--collect of the refused plan: $(cat "$d/err")"
+
 echo ok
