@@ -528,7 +528,7 @@ int write_analysis_outputs(const linkprep_options& o, const std::vector<run_fami
             text += "\nNo plot: no run succeeded.\n";
         } else {
             std::vector<std::string> pages;
-            for (const std::string& page : plot_files(o.plot, drawn.size())) {
+            for (const std::string& page : plot_files(places.plot_path, drawn.size())) {
                 pages.push_back(places.outputs->stage(page));
                 if (pages.back().empty())
                     return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
@@ -537,7 +537,7 @@ int write_analysis_outputs(const linkprep_options& o, const std::vector<run_fami
             plot_options options;
             options.program = "linkprep";
             options.fault_code = code_number(report_code::file_error);
-            const plot_outcome plotted = plot_runs(drawn, o.plot, pages, options);
+            const plot_outcome plotted = plot_runs(drawn, places.plot_path, pages, options);
             if (!plotted.ok)
                 return reporter.fail_with_code(report_code::file_error, "linkprep: could not draw %s: %s\n",
                                                o.plot.c_str(), plotted.message.c_str());

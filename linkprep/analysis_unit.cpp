@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "linkprep/field_lines.h"
 #include "support/content_key.h"
 #include "support/error_reporter.h"
 
@@ -34,49 +35,6 @@ template <typename T> std::string words(const std::vector<T>& values)
     return out.str();
 }
 
-// Tab-separated "field\tvalue" lines after a head line; the body, if
-// any, follows a blank line.
-struct field_text {
-    std::vector<std::pair<std::string, std::string>> fields;
-    std::string_view body;
-};
-
-bool split_fields(std::string_view text, std::string_view head, field_text& out, long& bad_line)
-{
-    std::size_t at = 0;
-    long line = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            return bad_line = line + 1, false;
-        std::string_view l = text.substr(at, end - at);
-        at = end + 1;
-        ++line;
-        if (line == 1) {
-            if (l != head)
-                return bad_line = 1, false;
-            continue;
-        }
-        if (l.empty()) {
-            out.body = text.substr(at);
-            return true;
-        }
-        const std::size_t tab = l.find('\t');
-        if (tab == std::string_view::npos)
-            return bad_line = line, false;
-        out.fields.emplace_back(std::string(l.substr(0, tab)), std::string(l.substr(tab + 1)));
-    }
-    return line > 0 || (bad_line = 1, false);
-}
-
-const std::string* field(const field_text& f, std::string_view name)
-{
-    for (const auto& [n, v] : f.fields)
-        if (n == name)
-            return &v;
-    return nullptr;
-}
-
 template <typename T> bool numbers(const std::string& text, std::vector<T>& out)
 {
     std::istringstream in(text);
@@ -84,16 +42,6 @@ template <typename T> bool numbers(const std::string& text, std::vector<T>& out)
     while (in >> v)
         out.push_back(v);
     return in.eof();
-}
-
-bool whole(const std::string* text, long& value)
-{
-    if (text == nullptr || text->empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text->c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
 }
 
 std::string one_line(std::string text)
@@ -305,12 +253,20 @@ bool read_whole(const std::string& path, std::string& text)
     return !in.bad();
 }
 
-bool write_whole(const std::string& path, std::string_view text)
+bool write_whole(const std::string& path, std::string_view text, bool durable)
 {
-    const std::string temporary = path + ".partial";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary of its own: two executions of one unit at once (a task
+    // requeued while the first still runs) must not write into one file.
+    std::string temporary = path + ".partial-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    if (fchmod(fd, 0644) != 0) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary.c_str());
+        return errno = error, false;
+    }
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -324,8 +280,11 @@ bool write_whole(const std::string& path, std::string_view text)
         }
         done += static_cast<std::size_t>(n);
     }
-    if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
+    int error = !durable || fsync(fd) == 0 ? 0 : errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+        error = error != 0 ? error : errno;
         unlink(temporary.c_str());
         return errno = error, false;
     }

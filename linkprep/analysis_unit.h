@@ -116,6 +116,7 @@ bool load_unit(const std::string& folder, unit_description& d);
 bool read_unit_outcome(const std::string& folder, const unit_description& d, unit_outcome& outcome);
 
 // Writes `text` to `path` whole or not at all: a temporary file beside it,
-// renamed over it. False with errno set.
-bool write_whole(const std::string& path, std::string_view text);
+// renamed over it. `durable`: on disk before the rename, so that a machine
+// that stops leaves no name on a file cut short. False with errno set.
+bool write_whole(const std::string& path, std::string_view text, bool durable = false);
 bool read_whole(const std::string& path, std::string& text);

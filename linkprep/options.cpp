@@ -29,6 +29,9 @@ const char usage[] =
     "Usage: linkprep [options] RECORDS [LOCUS...]\n"
     "  or:  linkprep [options] --linkage-ped FILE --linkage-dat FILE [LOCUS...]\n"
     "  or:  linkprep [options] --plink PREFIX --model FREQ,F0,F1,F2 [LOCUS...]\n"
+    "  or:  linkprep [options] --plan DIR RECORDS [LOCUS...]\n"
+    "  or:  linkprep [--program-dir DIR] --execute UNIT\n"
+    "  or:  linkprep --collect DIR [-o BASE] [--partial]\n"
     "Prepares a LINKAGE analysis from fixed-column person records, a LINKAGE\n"
     "pedigree file with its parameter file, or a PLINK text set.\n"
     "\n"
@@ -109,6 +112,15 @@ const char usage[] =
     "      --draw-family WORD  draw only this family; may be repeated\n"
     "      --trait LOCUS       the affection locus whose status the symbols show\n"
     "                          (default: the first locus named)\n"
+    "      --plan DIR          as --run, but write the units of the analysis into\n"
+    "                          DIR, with commands.txt, slurm.sbatch and\n"
+    "                          README.txt for GNU parallel or Slurm, and run\n"
+    "                          nothing; --jobs is the array's throttle (50)\n"
+    "      --execute UNIT      run one unit of a plan (DIR/units/NNNN)\n"
+    "      --collect DIR       write the outputs of --run from the units of the\n"
+    "                          plan in DIR (-o names another base)\n"
+    "      --partial           with --collect: write what the units that are in\n"
+    "                          give, marked partial, when others are missing\n"
     "  -q, --quiet             print no summary of the files written, nor the\n"
     "                          analysis summary of --run\n"
     "  -h, --help              show this text and exit\n"
@@ -156,7 +168,8 @@ const char usage[] =
     "their code: 1 for a bad option or an unknown locus, 2 for bad or missing\n"
     "input, 3 for a phenotype with too many alleles, 4 when a run of --run\n"
     "failed (the others' results are written) or a family could not be drawn\n"
-    "(the others are drawn).\n";
+    "(the others are drawn), 6 when units of a plan that --collect reads have\n"
+    "no result yet.\n";
 
 enum long_only {
     layout = 256,
@@ -194,7 +207,11 @@ enum long_only {
     max_persons,
     resume,
     wipe_inconsistent,
-    timeout
+    timeout,
+    plan,
+    execute,
+    collect,
+    partial
 };
 
 const option long_options[] = {
@@ -236,6 +253,10 @@ const option long_options[] = {
     {"resume", no_argument, nullptr, resume},
     {"wipe-inconsistent", no_argument, nullptr, wipe_inconsistent},
     {"timeout", required_argument, nullptr, timeout},
+    {"plan", required_argument, nullptr, plan},
+    {"execute", required_argument, nullptr, execute},
+    {"collect", required_argument, nullptr, collect},
+    {"partial", no_argument, nullptr, partial},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -381,6 +402,39 @@ parse_result bad(std::string message)
     return r;
 }
 
+std::string option_name(int c)
+{
+    for (const option& e : long_options)
+        if (e.name != nullptr && e.val == c)
+            return std::string("--") + e.name;
+    return "?";
+}
+
+// --execute and --collect work on what a plan holds, so they take only
+// the options that say where, and no RECORDS nor loci.
+parse_result finish_plan_step(parse_result r, const std::vector<int>& seen, bool operands)
+{
+    linkprep_options& o = r.options;
+    if (!o.execute_unit.empty() && !o.collect_dir.empty())
+        return bad("--execute and --collect exclude each other");
+    const bool execute_step = !o.execute_unit.empty();
+    const std::string step = execute_step ? "--execute" : "--collect";
+    const std::vector<int> allowed =
+        execute_step ? std::vector<int>{execute, program_dir, 'q'} : std::vector<int>{collect, 'o', partial, 'q'};
+    for (int c : seen)
+        if (std::find(allowed.begin(), allowed.end(), c) == allowed.end())
+            return bad(option_name(c) + " cannot be used with " + step + ", which takes " +
+                       (execute_step ? "only --program-dir and --quiet" : "only -o, --partial and --quiet") +
+                       ": the plan holds the rest");
+    if (operands)
+        return bad(step + " takes no RECORDS nor loci: the plan holds them");
+    if (o.partial && execute_step)
+        return bad("--partial needs --collect");
+    if (o.output_given)
+        o.output = cut_at_first_stop(o.output);
+    return r;
+}
+
 } // namespace
 
 const char* usage_text()
@@ -425,6 +479,7 @@ parse_result parse_options(int argc, char** argv)
     bool output_given = false;
     bool multipoint_bare = false, step_given = false, mapping_given = false;
     const char* run_only = nullptr;
+    std::vector<int> seen;
     opterr = 0;
     optind = 0;
     int c;
@@ -615,6 +670,16 @@ parse_result parse_options(int argc, char** argv)
             o.wipe_inconsistent = true;
             run_only = "--wipe-inconsistent";
             break;
+        case plan:
+        case execute:
+        case collect:
+            if (*optarg == '\0')
+                return bad(option_name(c) + (c == execute ? " needs the folder of a unit" : " needs a folder"));
+            (c == plan ? o.plan_dir : c == execute ? o.execute_unit : o.collect_dir) = optarg;
+            break;
+        case partial:
+            o.partial = true;
+            break;
         case 'q':
             o.quiet = true;
             break;
@@ -629,6 +694,17 @@ parse_result parse_options(int argc, char** argv)
         default:
             return bad(std::string("unknown option '") + argv[optind - 1] + "'");
         }
+        seen.push_back(c);
+    }
+    o.output_given = output_given;
+    if (!o.execute_unit.empty() || !o.collect_dir.empty())
+        return finish_plan_step(std::move(r), seen, optind < argc);
+    if (o.partial)
+        return bad("--partial needs --collect");
+    if (!o.plan_dir.empty()) {
+        if (o.run)
+            return bad("--run and --plan exclude each other");
+        o.run = true;
     }
     if (std::string message = finish_study_options(o.input); !message.empty())
         return bad(message);
@@ -674,6 +750,10 @@ parse_result parse_options(int argc, char** argv)
     if (o.run_kind == analysis_kind::linkmap && o.mlink_only)
         return bad("--linkmap and --mlink exclude each other");
     if (o.run_kind == analysis_kind::multipoint) {
+        // Its windows are retried smaller as fastlink meets its limits, a
+        // choice made while the units run, which a plan cannot hand over.
+        if (!o.plan_dir.empty())
+            return bad("--multipoint runs with --run only; --plan takes two-point, MLINK and --linkmap analyses");
         if (o.mlink_only)
             return bad("--multipoint and --mlink exclude each other");
         if (o.input.map_file.empty())

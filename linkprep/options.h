@@ -91,6 +91,16 @@ struct linkprep_options {
     // Set by the run: a two-point scan of the trait against every marker,
     // whose runs bring their own files.
     bool scan = false;
+    // --plan: the folder of the units, written instead of running them
+    // (run is set too, since everything else is as for --run).
+    std::string plan_dir;
+    // --execute: the folder of the one unit to run.
+    std::string execute_unit;
+    // --collect: the plan's folder; partial writes what is in.
+    std::string collect_dir;
+    bool partial = false;
+    // -o was given (for --collect, which otherwise takes the plan's base).
+    bool output_given = false;
 };
 
 // What the command line asks for.

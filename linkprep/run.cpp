@@ -10,6 +10,7 @@
 #include "linkprep/family_preparer.h"
 #include "linkprep/locus_pick.h"
 #include "linkprep/options.h"
+#include "linkprep/plan_steps.h"
 #include "linkprep/run_reporting.h"
 #include "linkprep/runs_store.h"
 #include "linkprep/study_run.h"
@@ -105,9 +106,11 @@ std::vector<run_family> families_of(const family_source& records)
 }
 
 // The writing, the analysis and the summary, the same for every input.
-int write_files_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
-                           family_preparer& preparer, const two_point_runs* two_point, const std::string& note,
-                           const extra_outputs& last_step, family_drawings* drawings)
+// With --plan (`plan` given) the units are written for other engines
+// instead of being run.
+int write_files_and_report(const linkprep_options& o, const fastlink_programs& programs, plan_record* plan,
+                           family_source& records, family_preparer& preparer, const two_point_runs* two_point,
+                           const std::string& note, const extra_outputs& last_step, family_drawings* drawings)
 {
     std::string analysis_summary;
     extra_outputs analysis;
@@ -115,17 +118,25 @@ int write_files_and_report(const linkprep_options& o, const fastlink_programs& p
     analysis_places places;
     places.base = o.output.substr(last_component_start(o.output));
     places.directory = o.output.substr(0, last_component_start(o.output));
-    places.plot_path = o.plot;
+    // Absolute, for a plan collected from another folder.
+    if (!o.plot.empty())
+        places.plot_path = std::filesystem::absolute(o.plot, unresolved).string();
     places.mendel_path = o.output + ".mendel.tsv";
     places.two_point = two_point;
-    runs_store store(std::filesystem::absolute(o.output + ".runs", unresolved).string());
+    // --plan writes the units into its folder for other engines; --run
+    // into BASE.runs, where it executes them itself.
+    runs_store store(plan != nullptr ? o.plan_dir
+                                     : std::filesystem::absolute(o.output + ".runs", unresolved).string());
     if (o.run || last_step)
         analysis = [&](publish_set& set, const std::string& pedigree_file, std::vector<std::string>& leaves) {
             places.outputs = &set;
             places.pedigree_file = pedigree_file;
             const int code = !o.run ? 0
-                                    : run_analysis(o, programs, preparer.table(), families_of(records), places,
-                                                   store, leaves, analysis_summary);
+                             : plan != nullptr
+                                 ? plan_for_engines(o, *plan, programs, preparer.table(), families_of(records),
+                                                    places, store, leaves, analysis_summary)
+                                 : run_analysis(o, programs, preparer.table(), families_of(records), places, store,
+                                                leaves, analysis_summary);
             if (code != 0 && code != published_failure_code)
                 return code;
             const int after = last_step ? last_step(set, pedigree_file, leaves) : 0;
@@ -136,7 +147,7 @@ int write_files_and_report(const linkprep_options& o, const fastlink_programs& p
     if (code != 0 && code != published_failure_code)
         return code;
     // The units are kept for --resume until the whole run has succeeded.
-    if (o.run && code == 0)
+    if (o.run && plan == nullptr && code == 0)
         store.remove();
     if (!o.quiet) {
         print_summary(o, written);
@@ -147,19 +158,19 @@ int write_files_and_report(const linkprep_options& o, const fastlink_programs& p
 }
 
 // With --draw, the families named by --draw-family are checked first.
-int write_and_report(const linkprep_options& o, const fastlink_programs& programs, family_source& records,
-                     family_preparer& preparer, const two_point_runs* two_point, const std::string& note,
-                     const extra_outputs& last_step = {})
+int write_and_report(const linkprep_options& o, const fastlink_programs& programs, plan_record* plan,
+                     family_source& records, family_preparer& preparer, const two_point_runs* two_point,
+                     const std::string& note, const extra_outputs& last_step = {})
 {
     family_drawings drawings(o);
     if (drawings.wanted())
         if (int code = drawings.check_families(records))
             return code;
-    return write_files_and_report(o, programs, records, preparer, two_point, note, last_step,
+    return write_files_and_report(o, programs, plan, records, preparer, two_point, note, last_step,
                                   drawings.wanted() ? &drawings : nullptr);
 }
 
-int run_study(linkprep_options& o, const fastlink_programs& programs)
+int run_study(linkprep_options& o, const fastlink_programs& programs, plan_record* plan)
 {
     study_run study;
     const int code = study.prepare(o);
@@ -168,7 +179,7 @@ int run_study(linkprep_options& o, const fastlink_programs& programs)
     if (code != 0)
         return code;
     study.preparer().require_broken_loops(o.run);
-    return write_and_report(o, programs, study.families(), study.preparer(), study.two_point(),
+    return write_and_report(o, programs, plan, study.families(), study.preparer(), study.two_point(),
                             study.frequencies_line(),
                             [&](publish_set& set, const std::string&, std::vector<std::string>& leaves) {
                                 return study.write_keys(set, o.output + ".KEY", leaves);
@@ -177,14 +188,24 @@ int run_study(linkprep_options& o, const fastlink_programs& programs)
 
 int run(linkprep_options& o, family_records& records, const toolkit_opener& open_toolkit)
 {
+    if (!o.execute_unit.empty())
+        return execute_plan_unit(o);
+    if (!o.collect_dir.empty())
+        return collect_plan(o);
     // fastlink's programs are looked for before anything is written.
     fastlink_programs programs;
     if (o.run && !find_fastlink_programs(o, programs))
         return 1;
+    const bool planning = !o.plan_dir.empty();
+    plan_record record;
+    plan_record* plan = planning ? &record : nullptr;
+    if (planning)
+        if (int code = prepare_plan(o, record))
+            return code;
     if (int code = refuse_replacing_inputs(o))
         return code;
     if (o.input.form != input_form::records)
-        return run_study(o, programs);
+        return run_study(o, programs, plan);
     if (!records.open(o.records))
         return failure();
     family_preparer preparer(records, o.library);
@@ -212,8 +233,8 @@ int run(linkprep_options& o, family_records& records, const toolkit_opener& open
         }
         in_map_order.markers.clear();
     }
-    return write_and_report(o, programs, records, preparer, o.input.map_file.empty() ? nullptr : &in_map_order,
-                            "");
+    return write_and_report(o, programs, plan, records, preparer,
+                            o.input.map_file.empty() ? nullptr : &in_map_order, "");
 }
 
 } // namespace

@@ -376,7 +376,7 @@ std::string explaining_lines(const std::string& log)
     return start > 0 ? "nothing after its banner of constants" : "no output";
 }
 
-bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& executed)
+bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& executed, const unit_programs& programs)
 {
     executed = false;
     unit_description d;
@@ -384,6 +384,10 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
         std::lock_guard<std::mutex> reporting(report_lock);
         if (!load_unit(folder, d))
             return false;
+    }
+    if (!programs.unknown.empty()) {
+        d.unknown = programs.unknown;
+        d.program = programs.program;
     }
     outcome = {};
     if (read_unit_outcome(folder, d, outcome) && outcome.ok)
@@ -407,7 +411,8 @@ bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& execut
     }
     const char* leaf = outcome.ok ? unit_result_file : unit_failure_file;
     const std::string path = folder + "/" + leaf;
-    if (!write_whole(path, outcome.ok ? result_text(d.key, outcome) : failure_text(d.key, outcome)))
+    // The outcome is what a cluster's task leaves: kept through a crash.
+    if (!write_whole(path, outcome.ok ? result_text(d.key, outcome) : failure_text(d.key, outcome), true))
         return locked_fail(report_code::file_error, "Could not write %s: %s\n", path.c_str(),
                            std::strerror(errno));
     if (outcome.ok)

@@ -10,11 +10,20 @@
 
 #include "linkprep/analysis_unit.h"
 
+// Programs that run instead of those the description names (absolute
+// paths, both given), as a plan's command names a fastlink folder for the
+// machine it runs on; the unit's key stays that of its inputs.
+struct unit_programs {
+    std::string unknown;
+    std::string program;
+};
+
 // Executes the unit in `folder` as its description says, unless it is
 // done. Gives its outcome; `executed` tells whether the programs ran.
 // False only when the folder is not a unit or its outcome could not be
 // written (after a report).
-bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& executed);
+bool execute_unit(const std::string& folder, unit_outcome& outcome, bool& executed,
+                  const unit_programs& programs = {});
 
 // While one lives, the ending signals (interrupt, termination, hangup)
 // first end every process group that units have started, then go on to

@@ -11,7 +11,8 @@ examples_packages=(cmake g++ make pkg-config libncurses-dev libplplot-dev plplot
 test_packages=("${examples_packages[@]}"
                libgtest-dev libbenchmark-dev python3-dbf gdal-bin shapelib
                clang libclang-rt-14-dev clang-format tmux groff man-db file dpkg-dev time
-               librsvg2-bin libplplot-dev plplot-driver-cairo librsvg2-dev libcairo2-dev)
+               librsvg2-bin libplplot-dev plplot-driver-cairo librsvg2-dev libcairo2-dev
+               parallel slurm-wlm munge iproute2)
 
 # ensure_packages PACKAGE...: installs the missing ones with apt-get when run
 # as root; otherwise lists them with the command that installs them and exits 1.

@@ -59,6 +59,9 @@ enum class report_code : int16_t {
     // locimport: a locus that a library entry cannot hold.
     unsupported_locus = 5,
 
+    // linkprep --collect: units of the plan have no result yet.
+    plan_incomplete = 6,
+
     // Memory ran out.
     out_of_memory = 8,
 };

@@ -77,6 +77,7 @@ TEST(linkprep_options, refusals)
         {"--run", "--timeout", "0", "fam.txt"},
         {"--run", "--max-pedigrees", "1.5", "fam.txt"},
         {"--run", "--max-persons", "-3", "fam.txt"},
+        {"--plan", "p", "--multipoint", "--map", "m.map", "fam.txt"},
     };
     for (const auto& words : bad) {
         parse_result r = parse(words);
@@ -147,6 +148,45 @@ TEST(linkprep_options, the_run_limits_and_their_defaults)
     EXPECT_EQ(r.options.timeout, 60);
     EXPECT_TRUE(r.options.resume);
     EXPECT_TRUE(r.options.wipe_inconsistent);
+}
+
+// --plan is --run with the units written out; --execute and --collect
+// take only where, and the plan holds the rest.
+TEST(linkprep_options, the_steps_of_a_plan)
+{
+    parse_result r = parse({"--plan", "p", "--two-point", "--jobs", "20", "fam.txt", "AFF"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.plan_dir, "p");
+    EXPECT_TRUE(r.options.run);
+    EXPECT_EQ(r.options.jobs, 20);
+
+    r = parse({"--program-dir", "/opt/fl", "--execute", "p/units/0001"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.execute_unit, "p/units/0001");
+    EXPECT_EQ(r.options.program_dir, "/opt/fl");
+    EXPECT_TRUE(r.options.records.empty());
+
+    r = parse({"--collect", "p", "--partial", "-o", "out.d/scan.v2"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_EQ(r.options.collect_dir, "p");
+    EXPECT_TRUE(r.options.partial);
+    EXPECT_TRUE(r.options.output_given);
+    EXPECT_EQ(r.options.output, "out.d/scan");
+
+    r = parse({"--collect", "p"});
+    ASSERT_EQ(r.outcome, parse_outcome::run) << r.message;
+    EXPECT_FALSE(r.options.output_given);
+
+    for (const auto& words : std::vector<std::vector<std::string>>{{"--plan", "", "fam.txt", "AFF", "D1S1"},
+                                                                   {"--plan", "p"},
+                                                                   {"--execute", "u", "-o", "x"},
+                                                                   {"--execute", "u", "--partial"},
+                                                                   {"--collect", "p", "--program-dir", "bin"},
+                                                                   {"--collect", "p", "--plot", "x.svg"},
+                                                                   {"--collect", ""}}) {
+        r = parse(words);
+        EXPECT_EQ(r.outcome, parse_outcome::bad) << words[0] << " " << words[1];
+    }
 }
 
 TEST(linkprep_options, script_file_names_keep_the_base_before_their_first_stop)
