@@ -18,6 +18,7 @@
 
 #include "support/ending_signals.h"
 #include "support/file_lock.h"
+#include "support/flat_folder.h"
 
 namespace {
 
@@ -30,37 +31,11 @@ struct cleanup_slot {
 };
 std::array<cleanup_slot, 32> cleanup;
 
-void remove_folder_at(int parent, const char* leaf)
-{
-    const int folder = openat(parent, leaf, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        alignas(8) char entries[4096];
-        long got;
-        while ((got = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0) {
-            for (long at = 0; at < got;) {
-                struct entry {
-                    ino64_t inode;
-                    off64_t next;
-                    unsigned short length;
-                    unsigned char type;
-                    char name[1];
-                };
-                const auto* e = reinterpret_cast<const entry*>(entries + at);
-                if (std::strcmp(e->name, ".") != 0 && std::strcmp(e->name, "..") != 0)
-                    unlinkat(folder, e->name, 0);
-                at += e->length;
-            }
-        }
-        close(folder);
-    }
-    unlinkat(parent, leaf, AT_REMOVEDIR);
-}
-
 void remove_work_folders()
 {
     for (cleanup_slot& s : cleanup)
         if (s.used.load())
-            remove_folder_at(s.parent, s.leaf);
+            remove_flat_folder_at(s.parent, s.leaf);
 }
 
 int take_slot(const std::string& parent, const std::string& leaf)
@@ -270,7 +245,7 @@ publish_set::~publish_set()
     signals_held held;
     for (const std::unique_ptr<folder>& f : folders_) {
         if (!f->keep)
-            remove_folder_at(AT_FDCWD, f->path.c_str());
+            remove_flat_folder_at(AT_FDCWD, f->path.c_str());
         release_slot(f->slot);
     }
 }
