@@ -251,17 +251,13 @@ int check_mendel_errors(const linkprep_options& o, const locus_table& table,
     return 0;
 }
 
-// The data file of a run, made from the parameter file of its loci.
-bool run_datafile(const locus_table& table, const planned_run& run, const runs_store& store, std::string& datafile)
+// The data file of a run, made from the parameter file of its loci, in memory.
+bool run_datafile(const locus_table& table, const planned_run& run, std::string& datafile)
 {
-    std::string name = store.folder() + "/run";
-    write_par(table, name, run.loci);
     std::string par;
-    if (reporter.last_code() != 0)
+    if (!par_text(table, run.loci, "the parameter file of run " + std::to_string(run.number), par) ||
+        reporter.last_code() != 0)
         return false;
-    if (!read_whole(name, par))
-        return reporter.fail(report_code::file_error, "Could not open file %s\n", name.c_str());
-    std::remove(name.c_str());
     datafile = run.kind == unit_kind::mlink ? mlink_datafile(par, run.mlink) : linkmap_datafile(par, run.linkmap);
     if (datafile.empty())
         return reporter.fail(report_code::file_error, "Could not make the data file of run %d\n", run.number);
@@ -323,7 +319,7 @@ bool own_run_files(const linkprep_options& o, const analysis_places& places, con
             own.blocks = family_blocks(own.pedigree);
         }
     }
-    return run_datafile(table, run, store, own.datafile);
+    return run_datafile(table, run, own.datafile);
 }
 
 struct written_unit {
@@ -403,7 +399,7 @@ bool make_units(const linkprep_options& o, const fastlink_programs& programs, co
         return make_own_units(o, programs, plan, data, places, store, units, findings);
     std::vector<std::string> datafiles;
     for (const planned_run& run : plan.runs)
-        if (!run_datafile(table, run, store, datafiles.emplace_back()))
+        if (!run_datafile(table, run, datafiles.emplace_back()))
             return false;
     const std::vector<int> widths = phenotype_widths(table, o.loci);
     std::vector<std::string_view> texts;

@@ -191,22 +191,6 @@ struct output_sink {
 
 // The parameter file's text, made in memory: the copies and the data file
 // are made from it, so nothing written is read back.
-bool par_text(const locus_table& table, const linkprep_options& o, const std::string& name, std::string& text)
-{
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&buffer, &size);
-    if (memory == nullptr)
-        return reporter.fail(report_code::out_of_memory, nullptr);
-    file_handle par;
-    par.attach(memory, name);
-    write_par(table, par, o.loci);
-    par.close();
-    text.assign(buffer, size);
-    std::free(buffer);
-    return first_error() == 0;
-}
-
 int write_scripts(const linkprep_options& o, const output_names& names, output_sink& out, const std::string& par,
                   const std::string& staged_pedigree)
 {
@@ -315,7 +299,7 @@ int write_rest(const linkprep_options& o, const family_source& records, const fa
                const output_names& names, output_sink& out, const std::string& staged_pedigree)
 {
     std::string par;
-    if (!par_text(preparer.table(), o, names.at(names.par), par))
+    if (!par_text(preparer.table(), o.loci, names.at(names.par), par))
         return first_error();
     if (!out.write(names.par, par))
         return failure();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "loci/locus_lookup.h"
@@ -173,4 +174,22 @@ int16_t write_par(const locus_table& table, file_handle& file, std::span<const s
     if (!chosen_loci(table, names, chosen))
         return 0;
     return write_chosen(file, chosen);
+}
+
+bool par_text(const locus_table& table, std::span<const std::string> names, const std::string& name,
+              std::string& text)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    if (memory == nullptr)
+        return reporter.fail(report_code::out_of_memory, nullptr);
+    file_handle par;
+    par.attach(memory, name);
+    const int32_t before = reporter.error_count();
+    write_par(table, par, names);
+    par.close();
+    text.assign(buffer, size);
+    std::free(buffer);
+    return reporter.error_count() == before;
 }

@@ -25,3 +25,8 @@ class file_handle;
 // The same into `file`, open for writing in binary mode and named in the
 // messages by its name; the caller closes it.
 int16_t write_par(const locus_table& table, file_handle& file, std::span<const std::string> names);
+
+// The same as a text in memory, `name` naming it in messages; false after
+// a report.
+bool par_text(const locus_table& table, std::span<const std::string> names, const std::string& name,
+              std::string& text);
