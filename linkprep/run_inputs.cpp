@@ -17,20 +17,6 @@ const locus* find(const locus_table& table, const std::string& name)
     return nullptr;
 }
 
-int width_of(const locus& l)
-{
-    switch (l.type) {
-    case affection:
-        return l.class_count > 1 ? 2 : 1;
-    case binary_factors:
-        return l.binary_factor_count();
-    case quantitative:
-        return 1;
-    default:
-        return 2;
-    }
-}
-
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -72,7 +58,7 @@ std::vector<int> phenotype_widths(const locus_table& table, std::span<const std:
     std::vector<int> widths;
     for (const std::string& name : names) {
         const locus* l = find(table, name);
-        widths.push_back(l != nullptr ? width_of(*l) : 0);
+        widths.push_back(l != nullptr ? l->pedigree_fields() : 0);
     }
     return widths;
 }

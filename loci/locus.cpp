@@ -152,6 +152,20 @@ int16_t locus::binary_factor_count() const
     return allele_count;
 }
 
+int16_t locus::pedigree_fields() const
+{
+    switch (type) {
+    case affection:
+        return class_count > 1 ? 2 : 1;
+    case binary_factors:
+        return binary_factor_count();
+    case quantitative:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
 namespace {
 
 // Where a locus lies on its chromosome, as its description tells it.

@@ -58,6 +58,11 @@ public:
     int16_t find_allele(char ch) const;
     // The length of the first allele's code, or allele_count without one.
     int16_t binary_factor_count() const;
+    // The fields a person's phenotype at this locus takes in a pedigree
+    // line, as the phenotype coder writes it: the status (and the liability
+    // class when there are several), one per binary factor, one value, or
+    // two allele numbers.
+    int16_t pedigree_fields() const;
 
     int16_t allele_capacity() const { return static_cast<int16_t>(alleles_.size()); }
     int16_t class_capacity() const { return static_cast<int16_t>(penetrances_.size()); }
