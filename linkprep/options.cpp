@@ -698,7 +698,7 @@ parse_result parse_options(int argc, char** argv)
         if (!o.plot.empty())
             return bad(
                 "--plot draws a page per run, and a multipoint scan's runs are its windows; "
-                "read BASE.scan.tsv instead");
+                "draw the scan with --scan-plot");
     } else if (step_given || mapping_given) {
         return bad(std::string(step_given ? "--step" : "--map-function") + " needs --multipoint");
     }
