@@ -42,8 +42,8 @@ scan_figure two_point_figure(const std::vector<run_result>& runs)
     for (const run_result& r : runs)
         if (r.ok && !r.points.empty())
             done.push_back(&r);
-    const bool mapped =
-        !done.empty() && std::all_of(done.begin(), done.end(), [](const run_result* r) { return !r->chromosome.empty(); });
+    const bool mapped = !done.empty() && std::all_of(done.begin(), done.end(),
+                                                     [](const run_result* r) { return !r->chromosome.empty(); });
     std::vector<std::string> names;
     for (const run_result* r : done)
         names.push_back(mapped ? r->chromosome : std::string());

@@ -201,10 +201,10 @@ def main():
         return 77
     binary = os.path.abspath(args.bin)
     with tempfile.TemporaryDirectory(prefix='linkprep-scan-plot-') as scratch:
-        for name, test, source in ((
-                'study', two_point_on_map, os.path.abspath(args.examples)),
-                ('simulated', multipoint, os.path.join(HERE, 'simulate_scan.py')),
-                ('inconsistent', refused_run_keeps_figure, os.path.abspath(args.fixtures))):
+        cases = [('study', two_point_on_map, os.path.abspath(args.examples)),
+                 ('simulated', multipoint, os.path.join(HERE, 'simulate_scan.py')),
+                 ('inconsistent', refused_run_keeps_figure, os.path.abspath(args.fixtures))]
+        for name, test, source in cases:
             folder = os.path.join(scratch, name)
             os.mkdir(folder)
             test(binary, folder, source)
