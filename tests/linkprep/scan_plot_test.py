@@ -48,6 +48,11 @@ def best_hlod(rows):
     return max(scored, key=lambda r: float(r['hlod']))
 
 
+def peak_words(row):
+    """The start of the figure's line on the peak: the HLOD of the table's row and its alpha."""
+    return f'peak HLOD {float(row["hlod"]):.2f} (α {float(row["alpha"]):.2f}) at '
+
+
 def check_levels(name, root):
     """The dashed lines stand at 3 and 1.9 on the lod axis of the zero line."""
     zero = figure.horizontal_lines(root, ZERO_COLOUR)
@@ -105,7 +110,7 @@ def two_point_on_map(binary, folder, examples):
     check('two-point: the peak mark over the marker of the highest HLOD',
           len(peak) == 1 and len(at) == 1 and abs(peak[0] - at[0]) < 1.0, (marker, peak, at))
     line = [t for t in words if t.startswith('peak HLOD')]
-    where = f' at chr {best["chromosome"]}, {float(best["position"]):.1f} cM; 1-lod interval '
+    where = peak_words(best) + f'chr {best["chromosome"]}, {float(best["position"]):.1f} cM; 1-lod interval '
     check('two-point: the peak named', len(line) == 1 and where in line[0], (line, where))
     check('two-point: drawn as points, not curves',
           not any(e.get('stroke') in (LOD_COLOUR, HLOD_COLOUR) and len(e.get('points').split()) > 20
@@ -149,7 +154,8 @@ def multipoint(binary, folder, simulate):
         check('multipoint: position labels and one peak mark', False, (labels, peak))
     check('multipoint: the peak within 5 cM of marker 6', abs(position - 50) <= 5, position)
     line = [t for t in words if t.startswith('peak HLOD')]
-    check('multipoint: the peak named', len(line) == 1 and f' at chr 1, {position:.1f} cM; ' in line[0], line)
+    check('multipoint: the peak named',
+          len(line) == 1 and line[0].startswith(peak_words(best) + f'chr 1, {position:.1f} cM; '), line)
 
     done = linkprep(binary, folder, '-q', '-l', 'scan.dat', '-o', 'mp', '--run', '--multipoint', '--map',
                     'scan.map', '--scan-plot', 'mp.png', 'scan.txt', *loci)
@@ -165,9 +171,10 @@ def multipoint(binary, folder, simulate):
         words = [t for t, _, _ in figure.texts_of(ET.parse(os.path.join(folder, 'tp.svg')).getroot())]
         check('marker order: every marker named', all(m in words for m in loci[1:]), words)
         check('marker order: no map axis', 'position (cM)' not in words, words)
-        marker = best_hlod(table(os.path.join(folder, 'tp.scan.tsv')))['loci'].split()[-1]
+        best = best_hlod(table(os.path.join(folder, 'tp.scan.tsv')))
         line = [t for t in words if t.startswith('peak HLOD')]
-        check('marker order: the peak at its marker', len(line) == 1 and line[0].endswith(' at ' + marker), line)
+        check('marker order: the peak at its marker',
+              line == [peak_words(best) + best['loci'].split()[-1]], (line, best))
 
 
 def refused_run_keeps_figure(binary, folder, fixtures):
