@@ -29,6 +29,7 @@
 #include "linkprep/run_reporting.h"
 #include "linkprep/run_summary.h"
 #include "linkprep/runs_store.h"
+#include "linkprep/scan_figures.h"
 #include "loci/locus_table.h"
 #include "loci/par_writer.h"
 #include "support/content_key.h"
@@ -543,6 +544,9 @@ int write_analysis_outputs(const linkprep_options& o, const std::vector<run_fami
             text += "\n";
         }
     }
+    if (!o.scan_plot.empty())
+        if (int code = draw_scan_figure(two_point_figure(input.runs), base, o.scan_plot, *places.outputs, text))
+            return code;
     const bool with_map = std::any_of(input.runs.begin(), input.runs.end(),
                                       [](const run_result& r) { return !r.chromosome.empty(); });
     const std::pair<std::string, std::string> tables[] = {{base + ".lods.tsv",

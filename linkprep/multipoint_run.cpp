@@ -16,6 +16,7 @@
 #include "linkprep/run_inputs.h"
 #include "linkprep/run_reporting.h"
 #include "linkprep/runs_store.h"
+#include "linkprep/scan_figures.h"
 #include "linkprep/scan_map.h"
 #include "linkprep/scan_table.h"
 #include "linkprep/window_runs.h"
@@ -431,10 +432,15 @@ int run_multipoint(const linkprep_options& o, const fastlink_programs& programs,
         reporter.report(report_code::analysis_run_failed, "linkprep: %zu %s of the scan %s not scored\n",
                         missing.size(), missing.size() == 1 ? "position" : "positions",
                         missing.size() == 1 ? "was" : "were");
+    std::string told = summary_of(o, s, lods, families.size(), places.base);
+    if (!o.scan_plot.empty())
+        if (int code = draw_scan_figure(multipoint_figure(s.map, s.plan, lods), places.base, o.scan_plot,
+                                        *places.outputs, told))
+            return code;
     const std::pair<std::string, std::string> outputs[] =
         {{places.base + ".scan.tsv", multipoint_scan_text(s.map, s.plan, lods)},
          {places.base + ".lods.tsv", multipoint_lod_table_text(s.map, s.plan, lods, position_thetas(s), families)},
-         {places.base + ".summary.txt", summary_of(o, s, lods, families.size(), places.base)}};
+         {places.base + ".summary.txt", told}};
     for (const auto& [leaf, text] : outputs) {
         if (!places.outputs->write(places.directory + leaf, text))
             return reporter.fail_with_code(report_code::file_error, "%s\n", places.outputs->error().c_str());

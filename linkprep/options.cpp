@@ -104,6 +104,9 @@ const char usage[] =
     "                          longer (default: no limit)\n"
     "      --plot FILE         with --run: one page per run, as hetlod draws it;\n"
     "                          the extension (.svg, .png, .pdf) picks the format\n"
+    "      --scan-plot FILE    with --run --two-point or --multipoint: one figure\n"
+    "                          of the whole scan, the lod and the HLOD along each\n"
+    "                          chromosome; .svg, .png or .pdf\n"
     "      --draw FILE         draw every family as prepared: .pdf one page per\n"
     "                          family, .svg and .png one file per family,\n"
     "                          STEM-FAMILY.EXT\n"
@@ -153,6 +156,7 @@ const char usage[] =
     "  datafile.dat, pedfile.dat   with --linkage-files or --run\n"
     "  BASE.lods.tsv, BASE.summary.txt, BASE.scan.tsv, BASE.RUN.hetlod   with --run\n"
     "  the drawings            with --draw\n"
+    "  the scan figure         with --scan-plot\n"
     "  BASE.mendel.tsv         with --run, the Mendelian errors found; written\n"
     "                          also when they stop the run\n"
     "  BASE.runs/              with --run, the units of the analysis, removed\n"
@@ -190,6 +194,7 @@ enum long_only {
     linkmap_runs,
     jobs,
     plot,
+    scan_plot,
     draw,
     draw_markers,
     draw_family,
@@ -238,6 +243,7 @@ const option long_options[] = {
     {"step", required_argument, nullptr, step},
     {"map-function", required_argument, nullptr, map_function_option},
     {"plot", required_argument, nullptr, plot},
+    {"scan-plot", required_argument, nullptr, scan_plot},
     {"draw", required_argument, nullptr, draw},
     {"draw-markers", required_argument, nullptr, draw_markers},
     {"draw-family", required_argument, nullptr, draw_family},
@@ -620,6 +626,13 @@ parse_result parse_options(int argc, char** argv)
                 return bad(std::string("--plot needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
             o.plot = optarg;
             break;
+        case scan_plot:
+            if (!plot_format_of(optarg))
+                return bad(std::string("--scan-plot needs a file ending in .svg, .png or .pdf, not '") + optarg +
+                           "'");
+            o.scan_plot = optarg;
+            run_only = "--scan-plot";
+            break;
         case draw:
             if (!plot_format_of(optarg) || cut_at_first_stop(optarg).size() == last_component_start(optarg))
                 return bad(std::string("--draw needs a file ending in .svg, .png or .pdf, not '") + optarg + "'");
@@ -747,6 +760,10 @@ parse_result parse_options(int argc, char** argv)
         return bad(std::string(run_only) + " needs --run");
     if (!o.ppd_layout && o.run)
         return bad("unknown reads a pointer-layout (PPD) pedigree file; --run cannot be used with --layout ped");
+    if (!o.scan_plot.empty() && o.run_kind != analysis_kind::two_point && o.run_kind != analysis_kind::multipoint)
+        return bad("--scan-plot draws a scan along the markers; give --two-point or --multipoint");
+    if (!o.scan_plot.empty() && o.scan_plot == o.plot)
+        return bad("--plot and --scan-plot name the same file " + o.plot);
     if (o.run_kind == analysis_kind::linkmap && o.mlink_only)
         return bad("--linkmap and --mlink exclude each other");
     if (o.run_kind == analysis_kind::multipoint) {
@@ -761,7 +778,7 @@ parse_result parse_options(int argc, char** argv)
         if (!o.plot.empty())
             return bad(
                 "--plot draws a page per run, and a multipoint scan's runs are its windows; "
-                "read BASE.scan.tsv instead");
+                "draw the scan with --scan-plot");
     } else if (step_given || mapping_given) {
         return bad(std::string(step_given ? "--step" : "--map-function") + " needs --multipoint");
     }

@@ -77,6 +77,8 @@ struct linkprep_options {
     long timeout = 0;
     // With --run: the file of the plot pages, .svg, .png or .pdf.
     std::string plot;
+    // With --run --two-point or --multipoint: the figure of the whole scan.
+    std::string scan_plot;
     // --draw: the file of the drawings, .svg, .png or .pdf; empty for none.
     std::string draw;
     // The loci whose genotypes go under the symbols.

@@ -100,5 +100,7 @@ std::vector<std::string> all_outputs(const linkprep_options& o)
             pages.insert(page);
         paths.insert(paths.end(), pages.begin(), pages.end());
     }
+    if (!o.scan_plot.empty())
+        paths.push_back(o.scan_plot);
     return paths;
 }

@@ -350,6 +350,8 @@ bool settle_in_place(const linkprep_options& o, publish_set& set, const output_n
     if (!o.plot.empty())
         for (const std::string& page : plot_files_in_place(o.plot))
             set.remove(page);
+    if (!o.scan_plot.empty())
+        set.remove(o.scan_plot);
     return staged_key.empty() || stage_condense_key(set, names, staged_key);
 }
 

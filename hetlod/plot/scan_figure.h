@@ -14,18 +14,18 @@ struct scan_point {
     double alpha = 1.0;    // α at the HLOD
 };
 
-struct scan_marker {
+struct figure_marker {
     std::string name;
     double position = 0.0;
 };
 
-struct scan_chromosome {
+struct figure_chromosome {
     std::string name; // as the map names it (1, X, ...); empty when unknown
     // A multipoint scan is drawn as curves through its points; a two-point
     // scan as points, one at each marker.
     bool curve = false;
     std::vector<scan_point> points; // in any order
-    std::vector<scan_marker> markers;
+    std::vector<figure_marker> markers;
 };
 
 struct scan_figure {
@@ -33,5 +33,5 @@ struct scan_figure {
     // Positions in centimorgans; otherwise the x axis is the marker order,
     // labelled with the markers' names.
     bool mapped = true;
-    std::vector<scan_chromosome> chromosomes; // in the order drawn
+    std::vector<figure_chromosome> chromosomes; // in the order drawn
 };

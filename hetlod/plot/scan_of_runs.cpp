@@ -7,30 +7,9 @@
 
 namespace {
 
-// Numbered chromosomes in their order, then the others as they come.
-std::vector<std::string> chromosome_order(const std::vector<run_lods>& runs)
-{
-    std::vector<std::string> names;
-    for (const run_lods& run : runs)
-        if (std::find(names.begin(), names.end(), run.chromosome) == names.end())
-            names.push_back(run.chromosome);
-    auto number = [](const std::string& name) {
-        char* stop = nullptr;
-        const long n = std::strtol(name.c_str(), &stop, 10);
-        return !name.empty() && *stop == '\0' ? n : -1;
-    };
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        const long na = number(a), nb = number(b);
-        if (na < 0 || nb < 0)
-            return na >= 0 && nb < 0;
-        return na < nb;
-    });
-    return names;
-}
-
 // The location scores of a run, one point per position; of a position
 // scored twice, the larger HLOD, as on the run's page.
-void add_location_scores(const run_page& page, scan_chromosome& chromosome)
+void add_location_scores(const run_page& page, figure_chromosome& chromosome)
 {
     for (std::size_t j = 0; j < page.x.size(); ++j) {
         const scan_point point{page.x[j], page.total[j], page.hlod[j], page.hlod_alpha[j]};
@@ -44,6 +23,26 @@ void add_location_scores(const run_page& page, scan_chromosome& chromosome)
 }
 
 } // namespace
+
+std::vector<std::string> chromosome_order(const std::vector<std::string>& given)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : given)
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    auto number = [](const std::string& name) {
+        char* stop = nullptr;
+        const long n = std::strtol(name.c_str(), &stop, 10);
+        return !name.empty() && *stop == '\0' ? n : -1;
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        const long na = number(a), nb = number(b);
+        if (na < 0 || nb < 0)
+            return na >= 0 && nb < 0;
+        return na < nb;
+    });
+    return names;
+}
 
 std::string marker_of(const run_lods& run)
 {
@@ -72,8 +71,11 @@ std::optional<scan_figure> scan_of(const std::vector<run_lods>& runs, const std:
         return std::nullopt;
     }
     figure.mapped = mapped != runs.end();
+    std::vector<std::string> given;
+    for (const run_lods& run : runs)
+        given.push_back(run.chromosome);
     std::map<std::string, std::size_t> index;
-    for (const std::string& name : chromosome_order(runs)) {
+    for (const std::string& name : chromosome_order(given)) {
         index.emplace(name, figure.chromosomes.size());
         figure.chromosomes.emplace_back().name = name;
     }
@@ -81,7 +83,7 @@ std::optional<scan_figure> scan_of(const std::vector<run_lods>& runs, const std:
         if (moves_along_map(run))
             figure.chromosomes[index[run.chromosome]].curve = true;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        scan_chromosome& chromosome = figure.chromosomes[index[runs[i].chromosome]];
+        figure_chromosome& chromosome = figure.chromosomes[index[runs[i].chromosome]];
         if (moves_along_map(runs[i])) {
             add_location_scores(pages[i], chromosome);
             continue;

@@ -20,5 +20,9 @@
 std::optional<scan_figure> scan_of(const std::vector<run_lods>& runs, const std::vector<run_page>& pages,
                                    std::string& error);
 
+// The chromosomes named, each once, in the order a figure draws them:
+// numbered ones by number, then the others as they first come.
+std::vector<std::string> chromosome_order(const std::vector<std::string>& given);
+
 // The marker a run is named by: the last word of its loci, or its name.
 std::string marker_of(const run_lods& run);

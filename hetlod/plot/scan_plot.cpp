@@ -29,7 +29,7 @@ layout layout_of(const scan_figure& figure)
     return figure.mapped ? layout{0.25, 0.78} : layout{0.37, 0.86};
 }
 
-std::vector<scan_point> sorted_points(const scan_chromosome& chromosome)
+std::vector<scan_point> sorted_points(const figure_chromosome& chromosome)
 {
     std::vector<scan_point> points = chromosome.points;
     std::stable_sort(points.begin(), points.end(),
@@ -38,14 +38,14 @@ std::vector<scan_point> sorted_points(const scan_chromosome& chromosome)
 }
 
 // The stretch of the map a panel shows.
-std::pair<double, double> span_of(const scan_figure& figure, const scan_chromosome& chromosome)
+std::pair<double, double> span_of(const scan_figure& figure, const figure_chromosome& chromosome)
 {
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (const scan_point& p : chromosome.points) {
         low = std::min(low, p.position);
         high = std::max(high, p.position);
     }
-    for (const scan_marker& m : chromosome.markers) {
+    for (const figure_marker& m : chromosome.markers) {
         low = std::min(low, m.position);
         high = std::max(high, m.position);
     }
@@ -65,7 +65,7 @@ std::vector<std::pair<double, double>> panel_places(const scan_figure& figure)
     const double width = frame_right - frame_left - panel_gap * static_cast<double>(n - 1);
     std::vector<double> lengths;
     double total = 0.0;
-    for (const scan_chromosome& c : figure.chromosomes) {
+    for (const figure_chromosome& c : figure.chromosomes) {
         const auto [low, high] = span_of(figure, c);
         lengths.push_back(high - low);
         total += high - low;
@@ -88,7 +88,7 @@ std::vector<std::pair<double, double>> panel_places(const scan_figure& figure)
 std::pair<double, double> lod_range(const scan_figure& figure)
 {
     double low = 0.0, high = 0.0;
-    for (const scan_chromosome& c : figure.chromosomes)
+    for (const figure_chromosome& c : figure.chromosomes)
         for (const scan_point& p : c.points)
             for (double v : {p.lod, p.hlod})
                 if (std::isfinite(v)) {
@@ -153,7 +153,7 @@ void draw_levels(plstream& pls, double left, double right)
     pls.lsty(1);
 }
 
-void draw_scores(plstream& pls, const scan_chromosome& chromosome, const double (&viewport)[4],
+void draw_scores(plstream& pls, const figure_chromosome& chromosome, const double (&viewport)[4],
                  const double (&window)[4])
 {
     const double bottom = window[2], top = window[3];
@@ -232,12 +232,12 @@ void draw_position_labels(plstream& pls, double left, double right, bool alone)
 // Marker ticks on the frame (the top on a map, the bottom in marker order),
 // with names where they stand clear of the last name written; `last_mm`
 // carries that across panels.
-void draw_markers(plstream& pls, const scan_figure& figure, const scan_chromosome& chromosome, double bottom,
+void draw_markers(plstream& pls, const scan_figure& figure, const figure_chromosome& chromosome, double bottom,
                   double top, double& last_mm)
 {
-    std::vector<scan_marker> markers = chromosome.markers;
+    std::vector<figure_marker> markers = chromosome.markers;
     std::stable_sort(markers.begin(), markers.end(),
-                     [](const scan_marker& a, const scan_marker& b) { return a.position < b.position; });
+                     [](const figure_marker& a, const figure_marker& b) { return a.position < b.position; });
     PLFLT wx0, wx1, wy0, wy1;
     pls.gvpw(wx0, wx1, wy0, wy1);
     const double per_unit = mm_per_unit(pls);
@@ -245,13 +245,13 @@ void draw_markers(plstream& pls, const scan_figure& figure, const scan_chromosom
     const double edge = figure.mapped ? top : bottom;
     const double inward = figure.mapped ? -tick : tick;
     pls.col0(black);
-    for (const scan_marker& m : markers)
+    for (const figure_marker& m : markers)
         draw_line(pls, m.position, edge, m.position, edge + inward);
     pls.schr(0.0, 0.7);
     // PLplot's character height is that of a capital; a line of text needs more.
     const double spacing = 1.8 * char_mm(pls);
     const double offset = 0.02 * (top - bottom);
-    for (const scan_marker& m : markers) {
+    for (const figure_marker& m : markers) {
         // The window spans the whole page, so this is the distance from its left.
         const double at_mm = (m.position - wx0) * per_unit;
         if (at_mm - last_mm < spacing)
@@ -280,14 +280,14 @@ std::string chromosome_label(const std::string& name, double width_mm, double ch
     return name;
 }
 
-std::string position_text(const scan_figure& figure, const scan_chromosome& chromosome, double position)
+std::string position_text(const scan_figure& figure, const figure_chromosome& chromosome, double position)
 {
     char text[64];
     if (figure.mapped) {
         std::snprintf(text, sizeof text, "%.1f cM", position);
         return text;
     }
-    for (const scan_marker& m : chromosome.markers)
+    for (const figure_marker& m : chromosome.markers)
         if (m.position == position)
             return m.name;
     std::snprintf(text, sizeof text, "marker %g", position);
@@ -298,7 +298,7 @@ std::string peak_text(const scan_figure& figure, const scan_peak& peak)
 {
     if (!peak.found)
         return "no peak: every HLOD is 0";
-    const scan_chromosome& c = figure.chromosomes[peak.chromosome];
+    const figure_chromosome& c = figure.chromosomes[peak.chromosome];
     char head[160];
     std::snprintf(head, sizeof head, "peak HLOD %.2f (α %.2f) at %s%s", peak.hlod, peak.alpha,
                   c.name.empty() ? "" : ("chr " + c.name + ", ").c_str(),
@@ -390,7 +390,7 @@ void draw_legend_row(plstream& pls, const std::vector<legend_item>& items, doubl
 void draw_legend(plstream& pls, const scan_figure& figure, const scan_peak& peak)
 {
     const bool curve = std::any_of(figure.chromosomes.begin(), figure.chromosomes.end(),
-                                   [](const scan_chromosome& c) { return c.curve; });
+                                   [](const figure_chromosome& c) { return c.curve; });
     const int kind = curve ? 1 : 0;
     PLFLT sx0, sx1, sy0, sy1;
     pls.gspa(sx0, sx1, sy0, sy1);
@@ -421,7 +421,7 @@ void draw_legend(plstream& pls, const scan_figure& figure, const scan_peak& peak
 void draw_panel(plstream& pls, const scan_figure& figure, std::size_t k, const std::pair<double, double>& place,
                 const std::pair<double, double>& lods, const scan_peak& peak, double& last_mm)
 {
-    const scan_chromosome& chromosome = figure.chromosomes[k];
+    const figure_chromosome& chromosome = figure.chromosomes[k];
     const layout frame = layout_of(figure);
     const auto [left, right] = span_of(figure, chromosome);
     const auto [bottom, top] = lods;
