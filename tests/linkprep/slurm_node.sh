@@ -169,6 +169,10 @@ CONF
     # every minute, so that a throttled array starts its next tasks at once.
     # The plug-in stack of /etc/slurm is not this cluster's.
     : >"$D/plugstack.conf"
+    # slurmd loads a cgroup plugin even when nothing uses it, and the
+    # version it would detect needs /sys/fs/cgroup mounted, which a chroot
+    # or container may lack: the version-1 plugin starts without it.
+    echo "CgroupPlugin=cgroup/v1" >"$D/cgroup.conf"
     if ! in_net slurmctld -f "$D/slurm.conf" || ! in_net slurmd -f "$D/slurm.conf" -N localhost ||
         ! wait_for 60 node_idle; then
         echo "the Slurm node did not come up; the logs end:" >&2
