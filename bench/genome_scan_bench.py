@@ -34,6 +34,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODEL = '0.001,0.001,0.95,0.95'
+# No study's lod reaches this: a figure beyond it is a program's sentinel
+# (such as a log likelihood of -1e20 for a likelihood of zero) taken as a
+# number.
+IMPLAUSIBLE = 1e4
 LOOP = r'''
 run_one() {
     d=$(mktemp -d "$1/w-XXXXXX")
@@ -97,6 +101,8 @@ def two_point(linkprep, folder, jobs):
     if status == 0:
         points, where, lod = best_row(os.path.join(run, 'scan.lods.tsv'), ('loci', 'theta'))
         extra = '; best summed lod %.2f at %s' % (lod, where)
+        if abs(lod) > IMPLAUSIBLE:
+            extra += ': not a likelihood ratio'
         if os.path.exists(os.path.join(run, 'scan.runs')):
             extra += '; scan.runs left after success: %s' % ' '.join(sorted(os.listdir(os.path.join(run,
                                                                                                    'scan.runs'))))
@@ -139,6 +145,9 @@ def multipoint(linkprep, folder, jobs):
         best = max((r for r in rows if r[2] != 'NA'), key=lambda r: float(r[2]), default=None)
         if best:
             extra += ', %d positions; max lod %s at %s cM' % (len(rows), best[2], best[1])
+            wild = [r for r in rows if r[2] != 'NA' and abs(float(r[2])) > IMPLAUSIBLE]
+            if wild:
+                extra += '; %d positions with a lod beyond %g: not a likelihood ratio' % (len(wild), IMPLAUSIBLE)
     show('linkprep --run --multipoint (1 chr)', status, f, extra)
     return status
 
