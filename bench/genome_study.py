@@ -4,6 +4,7 @@
   genome_study.py FOLDER [--snp] [--families N] [--persons N]
                   [--markers N] [--chromosomes N] [--large N]
                   [--large-size N] [--many-alleles N] [--seed N]
+                  [--type-all]
 
 Families are extended pedigrees: a founder couple, one of whom carries a
 dominant disease allele, their children married to spouses from outside,
@@ -18,7 +19,7 @@ follow Haldane's map function (a Poisson process along each chromosome).
 Microsatellites (the default) have 8 to 12 alleles, and --many-alleles of
 them 30 (beyond fastlink's 25, so linkprep condenses them; pedigrees of
 more than 40 persons are untyped there, since their founders carry more
-alleles than condensing takes). Written:
+alleles than condensing takes, unless --type-all). Written:
   FOLDER/study.ped, study.dat   LINKAGE pedigree file (before pointers) and
                                 parameter file of the trait and all markers
   FOLDER/study.map              the markers' map (chromosome, name, cM, bp)
@@ -267,6 +268,7 @@ def main():
     p.add_argument('--large-size', type=int, default=250)
     p.add_argument('--many-alleles', type=int, default=10)
     p.add_argument('--seed', type=int, default=1)
+    p.add_argument('--type-all', action='store_true', help='type the large pedigrees at the markers of 30 alleles too')
     a = p.parse_args()
     if a.chromosomes < TRAIT_CHROMOSOME or a.markers < a.chromosomes or a.large > a.families:
         raise SystemExit('genome_study.py: need 2 chromosomes or more, a marker on each and no more large '
@@ -297,7 +299,7 @@ def main():
             # cousin who marries in is written as a founder, so no loop is left.
             for q in persons:
                 status, genotypes = phenotypes(rng, q, disease, linked, genome)
-                if len(persons) > LARGE_WITH_MANY:
+                if len(persons) > LARGE_WITH_MANY and not a.type_all:
                     for i in many:
                         genotypes[i] = (0, 0)
                 total += 1
