@@ -297,3 +297,15 @@ std::vector<unknown_error> unknown_errors(std::string_view log)
     }
     return errors;
 }
+
+std::string zero_reference_failure(const std::vector<int32_t>& pedigrees, const std::vector<double>& log10_likes)
+{
+    for (std::size_t f = 0; f < log10_likes.size() && f < pedigrees.size(); ++f)
+        if (log10_likes[f] <= zero_log10_likelihood)
+            return "pedigree " + std::to_string(pedigrees[f]) +
+                   " has a likelihood of zero with the trait unlinked (log10 " + std::to_string(log10_likes[f]) +
+                   "), so no lod can be measured against it: fastlink's arithmetic underflows in a pedigree this "
+                   "large, or genotypes that no inheritance explains are beyond what unknown checks; split the "
+                   "pedigree, or mend its genotypes";
+    return {};
+}

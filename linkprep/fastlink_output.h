@@ -15,6 +15,14 @@
 // line can be megabytes long and hold any bytes.
 inline constexpr std::size_t longest_excerpt = 60;
 inline constexpr std::size_t longest_program_words = 200;
+
+// fastlink prints a likelihood of zero (an underflow, or data that no
+// genotypes explain) as a log10 likelihood of about -4.3e19.
+inline constexpr double zero_log10_likelihood = -1e15;
+
+// The failure of a reference point (the trait unlinked) at which a family's
+// likelihood is zero, against which no lod can be measured; empty when none.
+std::string zero_reference_failure(const std::vector<int32_t>& pedigrees, const std::vector<double>& log10_likes);
 std::string excerpt(std::string_view text, std::size_t longest = longest_excerpt);
 
 // One evaluation: the recombination values as printed after THETAS, and

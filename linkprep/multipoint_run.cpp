@@ -101,7 +101,7 @@ struct made_unit {
 
 // The units of windows [from, end): one per point per batch, in unit order.
 bool make_window_units(const linkprep_options& o, const fastlink_programs& programs, const locus_table& table,
-                       const runs_store& store, scan_state& s, std::size_t from, std::vector<made_unit>& units)
+                       scan_state& s, std::size_t from, std::vector<made_unit>& units)
 {
     const std::vector<int> widths = phenotype_widths(table, o.loci);
     for (std::size_t i = from; i < s.plan.windows.size(); ++i) {
@@ -127,13 +127,10 @@ bool make_window_units(const linkprep_options& o, const fastlink_programs& progr
             state.points.push_back(point_at(marker_cm, s.plan.positions[p].cm, o.mapping, o.ratio));
         }
         state.likes.assign(state.points.size(), std::vector<double>(s.pedigrees.size()));
-        std::string name = store.folder() + "/window", par;
-        write_par(table, name, run.loci);
-        if (reporter.last_code() != 0)
+        std::string par;
+        if (!par_text(table, run.loci, "the parameter file of window " + std::to_string(i + 1), par) ||
+            reporter.last_code() != 0)
             return false;
-        if (!read_whole(name, par))
-            return reporter.fail(report_code::file_error, "Could not open file %s\n", name.c_str());
-        std::remove(name.c_str());
         for (std::size_t k = 0; k < state.points.size(); ++k) {
             run.number = static_cast<int>(i + 1);
             run.linkmap = state.points[k].trailer;
@@ -197,6 +194,11 @@ void take_outcome(scan_state& s, const unit_ref& ref, const unit_outcome& outcom
                     "outfile.dat: " + std::to_string(read.size()) + " points, and the run was to evaluate one");
     if (!read_as_planned(w.points[ref.point], read.front(), message))
         return fail("linkmap", message);
+    // Point 0 puts the trait off the map: every location score is measured
+    // against it.
+    if (ref.point == 0)
+        if (std::string zero = zero_reference_failure(pedigrees, read.front().log10_likes); !zero.empty())
+            return fail("linkmap", zero);
     for (std::size_t f = 0; f < batch.count; ++f)
         w.likes[ref.point][batch.first + f] = read.front().log10_likes[f];
 }
@@ -397,7 +399,7 @@ int run_multipoint(const linkprep_options& o, const fastlink_programs& programs,
         return failure();
     for (std::size_t from = 0; from < s.plan.windows.size();) {
         std::vector<made_unit> units;
-        if (!make_window_units(o, programs, table, store, s, from, units))
+        if (!make_window_units(o, programs, table, s, from, units))
             return failure();
         if (from == 0)
             if (int code = prepare_store(o, store, units))

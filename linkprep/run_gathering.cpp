@@ -91,6 +91,11 @@ bool add_mlink_batch(const std::vector<likelihood_point>& points, run_result& re
                   theta_text(points.front().thetas.front()) + ", not mlink's reference 0.500";
         return false;
     }
+    if (std::string zero = zero_reference_failure(points.front().pedigrees, points.front().log10_likes);
+        !zero.empty()) {
+        failure = "mlink: " + zero;
+        return false;
+    }
     const bool first = result.lods.empty();
     if (!first && result.points.size() + 1 != points.size()) {
         failure = "the batches of the run were evaluated at different points";
@@ -128,6 +133,11 @@ const std::vector<double>* linkmap_reference(const analysis_plan& plan, std::siz
 bool add_linkmap_batch(const std::vector<likelihood_point>& points, int varied_index,
                        const std::vector<double>& reference, run_result& result, std::string& failure)
 {
+    if (!points.empty())
+        if (std::string zero = zero_reference_failure(points.front().pedigrees, reference); !zero.empty()) {
+            failure = "linkmap: " + zero;
+            return false;
+        }
     const bool first = result.lods.empty();
     const std::size_t varied = static_cast<std::size_t>(varied_index);
     const std::size_t start = result.lods.size();

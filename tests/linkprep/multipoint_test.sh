@@ -204,4 +204,21 @@ lp -q -l loci.dat -o bad --run --wipe-inconsistent --multipoint --map d1.map inc
     fail "--wipe-inconsistent: $(cat "$dir/err")"
 [[ $(awk -F'\t' 'NR > 1 && $3 != "NA"' "$dir/bad.scan.tsv" | wc -l) -eq 6 ]] || fail "wiped scan: $(cat "$dir/bad.scan.tsv")"
 
+# --- A pedigree of 251 whose likelihood fastlink finds zero with the trait
+# off the map: no location score can be measured against it, so its window
+# fails and its positions are named, never written as numbers of 1e19.
+dir="$top/zero"
+mkdir "$dir"
+/usr/bin/python3 "$(dirname "$simulate")/../../bench/genome_study.py" "$dir/S" >/dev/null 2>&1 ||
+    fail "bench/genome_study.py"
+grep '^F0001 ' "$dir/S/chrom.txt" >"$dir/f1.txt"
+grep -E ' M0(09|10|11) ' "$dir/S/chrom.map" >"$dir/f1.map"
+lp -q -o mp -l S/chrom.dat --map f1.map --run --multipoint f1.txt AFF M009 M010 M011
+status=$?
+[[ $status -eq 4 ]] || fail "exit $status with a likelihood of zero off the map, expected 4"
+grep -q 'linkmap: pedigree 1 has a likelihood of zero with the trait unlinked' "$dir/err" ||
+    fail "message for a likelihood of zero: $(cat "$dir/err")"
+! awk -F'\t' 'NR > 1 && $3 != "NA" && ($3 > 10000 || $3 < -10000)' "$dir/mp.scan.tsv" | grep -q . ||
+    fail "scores beyond reason were written: $(head "$dir/mp.scan.tsv")"
+
 echo ok
