@@ -77,10 +77,11 @@ int family_preparer::prepare(tarvik_pedigree& persons)
         return code;
     // Left to the LINKAGE programs, a loop ends unknown with its own words;
     // without a run of them the files are still written, with a note.
-    if (loops_must_be_broken_ && !check_loops_broken(persons, persons.pedigree_name))
+    if (loops_must_be_broken_ && !check_loops_broken(persons, persons.pedigree_name, breaker_mark_))
         return failure();
     if (!loops_must_be_broken_)
-        if (const std::string loop = unbroken_loop_text(persons, persons.pedigree_name); !loop.empty())
+        if (const std::string loop = unbroken_loop_text(persons, persons.pedigree_name, breaker_mark_);
+            !loop.empty())
             std::fprintf(stderr, "linkprep: note: %s; unknown refuses such a pedigree, as --run does\n",
                          loop.c_str());
     if (!table_loaded_)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "loci/locus_table.h"
+#include "pedigree/unbroken_loops.h"
 
 class family_source;
 class tarvik_pedigree;
@@ -42,9 +43,13 @@ public:
     // With --run a loop that no breaker cuts stops the run; otherwise it is
     // only noted (drawings show it as it is).
     void require_broken_loops(bool required) { loops_must_be_broken_ = required; }
+    // How the input marks a loop breaker, for the message of a loop that no
+    // breaker cuts.
+    void set_breaker_mark(std::string how) { breaker_mark_ = std::move(how); }
 
 private:
     bool loops_must_be_broken_ = true;
+    std::string breaker_mark_{record_breaker_mark};
     int load_table();
 
     const family_source& records_;

@@ -82,8 +82,6 @@ const char usage[] =
     "                          locus moved along the map of the others in\n"
     "                          LINKMAP windows of W adjacent markers (2 to 4,\n"
     "                          default 3)\n"
-    "      --map FILE          the markers' map: chromosome, name, cM and\n"
-    "                          base pair, one marker a line (PLINK's .map)\n"
     "      --step CM           with --multipoint: the trait's positions CM apart\n"
     "                          from each chromosome's first marker (2)\n"
     "      --map-function F    with --multipoint: haldane (the default) or\n"
@@ -139,7 +137,10 @@ const char usage[] =
     "      --freq FILE         with --plink: allele frequencies from a PLINK .frq\n"
     "                          file instead of counts in the typed founders\n"
     "      --map FILE          marker positions (chromosome, name, cM, bp) for\n"
-    "                          any input form; BASE.lods.tsv then gives them\n"
+    "                          any input form; BASE.lods.tsv then gives them,\n"
+    "                          and --multipoint needs it\n"
+    "      --loop-breaker FAMILY/PERSON  the breaker of a loop of that family,\n"
+    "                          for --plink or --linkage-ped; once per loop\n"
     "With --run --two-point and no locus but the trait named, the trait is run\n"
     "against every marker, in map order.\n"
     "\n"
@@ -205,6 +206,7 @@ enum long_only {
     model,
     freq,
     map,
+    loop_breaker,
     multipoint,
     step,
     map_function_option,
@@ -254,6 +256,7 @@ const option long_options[] = {
     {"model", required_argument, nullptr, model},
     {"freq", required_argument, nullptr, freq},
     {"map", required_argument, nullptr, map},
+    {"loop-breaker", required_argument, nullptr, loop_breaker},
     {"max-pedigrees", required_argument, nullptr, max_pedigrees},
     {"max-persons", required_argument, nullptr, max_persons},
     {"resume", no_argument, nullptr, resume},
@@ -372,6 +375,14 @@ std::string study_option(int c, const char* arg, study_options& in)
     case map:
         in.map_file = arg;
         break;
+    case loop_breaker: {
+        const std::string_view text(arg);
+        const std::size_t slash = text.find('/');
+        if (slash == 0 || slash == std::string_view::npos || slash + 1 == text.size())
+            return std::string("--loop-breaker needs FAMILY/PERSON, not '") + arg + "'";
+        in.loop_breakers.emplace_back(arg);
+        break;
+    }
     }
     return {};
 }
@@ -387,6 +398,8 @@ std::string finish_study_options(study_options& in)
         return in.linkage_ped.empty() ? "--linkage-dat needs --linkage-ped" : "--linkage-ped needs --linkage-dat";
     if (!plink && (in.model_given || !in.freq_file.empty()))
         return in.model_given ? "--model needs --plink" : "--freq needs --plink";
+    if (!plink && !linkage && !in.loop_breakers.empty())
+        return "--loop-breaker marks breakers in a --plink or --linkage-ped study; records mark them in column 13";
     if (plink && !in.model_given)
         return "--plink needs --model FREQ,F0,F1,F2, the trait's model";
     in.form = plink ? input_form::plink : linkage ? input_form::linkage : input_form::records;
@@ -659,6 +672,7 @@ parse_result parse_options(int argc, char** argv)
         case model:
         case freq:
         case map:
+        case loop_breaker:
             if (std::string message = study_option(c, optarg, o.input); !message.empty())
                 return bad(message);
             break;

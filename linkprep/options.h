@@ -31,6 +31,9 @@ struct study_options {
     // PLINK .frq frequencies instead of founder counts.
     std::string freq_file;
     std::string map_file;
+    // --loop-breaker FAMILY/PERSON, in the order given: these files have no
+    // column to mark a breaker in.
+    std::vector<std::string> loop_breakers;
 };
 
 struct linkprep_options {

@@ -179,6 +179,7 @@ int run_study(linkprep_options& o, const fastlink_programs& programs, plan_recor
     if (code != 0)
         return code;
     study.preparer().require_broken_loops(o.run);
+    study.preparer().set_breaker_mark(study_breaker_mark);
     return write_and_report(o, programs, plan, study.families(), study.preparer(), study.two_point(),
                             study.frequencies_line(),
                             [&](publish_set& set, const std::string&, std::vector<std::string>& leaves) {

@@ -109,10 +109,46 @@ int study_run::choose(linkprep_options& o, std::vector<std::size_t>& chosen)
     return 0;
 }
 
+namespace {
+
+// --loop-breaker FAMILY/PERSON: the person's mark, as column 13 of a record
+// would give it, the family's first loop breaker 2, its next 3, ...
+bool mark_loop_breakers(const std::vector<std::string>& named, genotype_study& study)
+{
+    for (const std::string& given : named) {
+        const std::size_t slash = given.find('/');
+        const std::string family = given.substr(0, slash), id = given.substr(slash + 1);
+        study_person* found = nullptr;
+        int earlier = 0;
+        for (study_person& p : study.persons) {
+            if (p.family != family)
+                continue;
+            earlier += p.breaker != ' ' ? 1 : 0;
+            if (p.id == id)
+                found = &p;
+        }
+        if (found == nullptr)
+            return reporter.fail(report_code::unknown_name,
+                                 "linkprep: --loop-breaker %s names no person of the study (FAMILY/PERSON, as the "
+                                 "pedigree file gives them)\n",
+                                 given.c_str());
+        if (found->breaker != ' ' || earlier >= 7)
+            return reporter.fail(report_code::bad_request,
+                                 found->breaker != ' ' ? "linkprep: --loop-breaker %s is given twice\n"
+                                                       : "linkprep: --loop-breaker %s: a family has at most 7 "
+                                                         "loop breakers\n",
+                                 given.c_str());
+        found->breaker = static_cast<char>('2' + earlier);
+    }
+    return true;
+}
+
+} // namespace
+
 int study_run::prepare(linkprep_options& o)
 {
     write_key_ = o.write_condense_key;
-    if (!read_study_input(o, in_))
+    if (!read_study_input(o, in_) || !mark_loop_breakers(o.input.loop_breakers, in_.study))
         return failure();
     std::vector<std::size_t> chosen;
     if (int code = choose(o, chosen))
@@ -153,6 +189,7 @@ bool study_run::write_run_files(std::size_t trait, const std::string& marker, co
     study_families families(in_.study, chosen);
     table = table_of(in_.study, chosen);
     family_preparer preparer(families, table);
+    preparer.set_breaker_mark(study_breaker_mark);
     file_handle out, key;
     const std::string key_path = path + ".key";
     if (!out.open(path, "wb") || (write_key_ && !key.open(key_path, "wb")))

@@ -18,6 +18,10 @@
 struct linkprep_options;
 class publish_set;
 
+// How a study's files mark a loop breaker, for the message of a loop that no
+// breaker cuts.
+inline constexpr char study_breaker_mark[] = "give --loop-breaker FAMILY/PERSON for it (once for each loop)";
+
 class study_run {
 public:
     // 0 to go on, listed_code when the loci were listed and the run is

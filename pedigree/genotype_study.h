@@ -23,6 +23,9 @@ struct study_person {
     char sex = ' ';
     // The line of the pedigree file, from 1.
     int32_t line = 0;
+    // A loop breaker's mark as fixed-column records carry it: '2' breaks
+    // the family's first loop, '3' the next, ...; ' ' for none.
+    char breaker = ' ';
 };
 
 // One locus's phenotypes over all persons, in person order.

@@ -55,6 +55,8 @@ std::unique_ptr<tarvik_pedigree> study_families::load(std::size_t index)
             record->family = f.word;
             record->individual = p.id;
             record->sex_code = std::string(1, p.sex);
+            if (p.breaker != ' ')
+                record->proband_status = std::string(1, p.breaker);
             record->sex = p.sex;
             record->father_code = p.father;
             record->mother_code = p.mother;

@@ -102,7 +102,7 @@ std::vector<std::string> unbroken_loop(const pedigree& persons)
     return loop_search(persons).find();
 }
 
-std::string unbroken_loop_text(const pedigree& persons, std::string_view family)
+std::string unbroken_loop_text(const pedigree& persons, std::string_view family, std::string_view how_to_mark)
 {
     const std::vector<std::string> loop = unbroken_loop(persons);
     if (loop.empty())
@@ -115,12 +115,12 @@ std::string unbroken_loop_text(const pedigree& persons, std::string_view family)
     if (loop.size() > named)
         through += ", ... (" + std::to_string(loop.size()) + " persons)";
     return "Family " + std::string(family) + " has a loop that no loop breaker cuts, through " + through +
-           ". Mark one person of the loop whose parents and children are on it as its breaker: 2 in column 13 "
-           "of that person's record (3 to 8 for each further loop)";
+           ". Mark one person of the loop whose parents and children are on it as its breaker: " +
+           std::string(how_to_mark);
 }
 
-bool check_loops_broken(const pedigree& persons, std::string_view family)
+bool check_loops_broken(const pedigree& persons, std::string_view family, std::string_view how_to_mark)
 {
-    const std::string text = unbroken_loop_text(persons, family);
+    const std::string text = unbroken_loop_text(persons, family, how_to_mark);
     return text.empty() || reporter.fail(report_code::bad_input, "%s\n", text.c_str());
 }

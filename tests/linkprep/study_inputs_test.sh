@@ -198,4 +198,29 @@ cp linkage.ped bad.lped; sed -i '4s/^\(\(\S* \)\{6\}\)\S*/\13/' bad.lped
 bad_case "allele outside" "bad.lped:4: allele 3 of locus snp1_01 is outside its 2 alleles" --linkage-ped bad.lped --linkage-dat linkage.dat
 cp linkage.ped bad.lped; sed -i '6s/ [12]$//' bad.lped
 bad_case "LINKAGE short line" "bad.lped:6: 125 columns, and the pedigree columns and the loci need 126" --linkage-ped bad.lped --linkage-dat linkage.dat
+# A loop in a PLINK set, which has no column to mark a breaker in: --run
+# stops and says how to name one; --loop-breaker breaks it there.
+cat >loop.ped <<'PED'
+BAKER B1 0 0 1 2 1 1
+BAKER B2 0 0 2 1 2 2
+BAKER B3 B1 B2 1 2 1 2
+BAKER B4 B1 B2 2 2 1 2
+BAKER B5 0 0 2 1 2 2
+BAKER B6 0 0 1 1 1 2
+BAKER B7 B3 B5 1 2 1 2
+BAKER B8 B6 B4 2 2 1 1
+BAKER B9 B7 B8 1 2 1 1
+BAKER B10 B7 B8 2 1 2 1
+PED
+printf '1 m1 0 100\n' >loop.map
+lp --plink loop --model 0.01,0,1,1 --run --two-point -o loop
+[ $? -eq 2 ] && grep -q 'through BAKER/B7, BAKER/B3, BAKER/B4, BAKER/B8\. .*give --loop-breaker FAMILY/PERSON' err ||
+    fail "an unbroken loop in a PLINK set: $(cat err)"
+lp --plink loop --model 0.01,0,1,1 --run --two-point --loop-breaker BAKER/B7 -o loop ||
+    fail "--loop-breaker BAKER/B7: $(cat err)"
+[ "$(awk -F'\t' 'NR == 2 { print $3 }' loop.scan.tsv)" = 1 ] && grep -c '^ *1 ' loop.PPD | grep -qx 11 ||
+    fail "the loop broken at B7: $(cat loop.scan.tsv; cat loop.PPD)"
+lp --plink loop --model 0.01,0,1,1 --run --two-point --loop-breaker BAKER/B99 -o loop
+[ $? -eq 1 ] && grep -q 'names no person of the study' err || fail "--loop-breaker of no person: $(cat err)"
+
 echo "all study input cases passed"
