@@ -457,6 +457,10 @@ int store_units(const linkprep_options& o, runs_store& store, std::vector<writte
 // Where the unit stands in the plan rebuilt from the descriptions.
 std::size_t plan_index(const analysis_plan& plan, const unit_description& d)
 {
+    // Units are numbered from 1 in plan order; the search is for any other.
+    const std::size_t guess = static_cast<std::size_t>(d.number) - 1;
+    if (d.number >= 1 && guess < plan.units.size() && plan.units[guess].number == d.number)
+        return guess;
     std::size_t i = 0;
     while (i + 1 < plan.units.size() && plan.units[i].number != d.number)
         ++i;
@@ -729,10 +733,16 @@ int collect_analysis(const linkprep_options& o, const std::vector<std::string>& 
     std::vector<run_family> families;
     if (!plan_of_folders(folders, units, plan, families))
         return failure();
-    std::vector<unit_outcome> outcomes(plan.units.size());
+    // The folder of each unit of the plan; its outcome is read when needed.
+    std::vector<std::size_t> at(plan.units.size(), 0);
     for (std::size_t u = 0; u < folders.size(); ++u)
-        read_unit_outcome(folders[u], units[u], outcomes[plan_index(plan, units[u])]);
-    std::vector<run_result> results = gather_runs(plan, outcomes, families, jobs_of(o));
+        at[plan_index(plan, units[u])] = u;
+    const outcome_loader load = [&](std::size_t i) {
+        unit_outcome outcome;
+        read_unit_outcome(folders[at[i]], units[at[i]], outcome);
+        return outcome;
+    };
+    std::vector<run_result> results = gather_runs(plan, load, families, jobs_of(o));
     report_failures(results);
     return write_analysis_outputs(o, families, places, std::move(results), written, summary);
 }

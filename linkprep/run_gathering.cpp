@@ -166,9 +166,22 @@ bool add_linkmap_batch(const std::vector<likelihood_point>& points, int varied_i
 std::vector<run_result> gather_runs(const analysis_plan& plan, const std::vector<unit_outcome>& outcomes,
                                     const std::vector<run_family>& families, unsigned threads)
 {
+    return gather_runs(
+        plan, [&](std::size_t u) { return outcomes[u]; }, families, threads);
+}
+
+std::vector<run_result> gather_runs(const analysis_plan& plan, const outcome_loader& load,
+                                    const std::vector<run_family>& families, unsigned threads)
+{
+    // Each outfile is read into its points and let go, so that a scan of
+    // many thousand units never holds their texts at once.
     std::vector<batch_points> read(plan.units.size());
-    parallel_for(plan.units.size(), threads,
-                 [&](std::size_t u) { read[u] = read_batch(plan, plan.units[u], outcomes[u], families); });
+    std::vector<double> seconds(plan.units.size(), 0.0);
+    parallel_for(plan.units.size(), threads, [&](std::size_t u) {
+        const unit_outcome outcome = load(u);
+        seconds[u] = outcome.seconds;
+        read[u] = read_batch(plan, plan.units[u], outcome, families);
+    });
     std::vector<run_result> results;
     for (const planned_run& run : plan.runs) {
         run_result result;
@@ -180,7 +193,7 @@ std::vector<run_result> gather_runs(const analysis_plan& plan, const std::vector
             const planned_unit& unit = plan.units[u];
             if (plan.runs[unit.run].number != run.number)
                 continue;
-            result.seconds += outcomes[u].seconds;
+            result.seconds += seconds[u];
             std::string failure = read[u].failure;
             bool ok = read[u].ok;
             if (ok && run.kind == unit_kind::mlink)
