@@ -491,6 +491,29 @@ void report_failures(const std::vector<run_result>& results)
                             r.number, results.size(), r.loci.c_str(), r.failure.c_str());
 }
 
+// BASE.lods.tsv, written into its staged file run by run: a scan's table
+// may be larger than memory should hold at once.
+int stage_lod_table(const analysis_places& places, const std::vector<run_result>& runs,
+                    const std::vector<run_family>& families, bool with_map, std::vector<std::string>& written)
+{
+    const std::string leaf = places.base + ".lods.tsv";
+    const std::string staged = places.outputs->stage(places.directory + leaf);
+    if (staged.empty())
+        return reporter.fail_with_code(report_code::file_error, "%s\n", places.outputs->error().c_str());
+    std::FILE* out = std::fopen(staged.c_str(), "wb");
+    errno = 0;
+    bool ok = out != nullptr && write_lod_table(out, runs, families, with_map);
+    const int error = errno;
+    if (out != nullptr && std::fclose(out) != 0)
+        ok = false;
+    if (!ok)
+        return reporter.fail_with_code(report_code::file_error, "Could not write %s: %s\n",
+                                       (places.directory + leaf).c_str(),
+                                       system_reason(error != 0 ? error : errno));
+    written.push_back(leaf);
+    return 0;
+}
+
 // The files of the analysis, staged with the other outputs.
 int write_analysis_outputs(const linkprep_options& o, const std::vector<run_family>& families,
                            const analysis_places& places, std::vector<run_result> results,
@@ -553,9 +576,9 @@ int write_analysis_outputs(const linkprep_options& o, const std::vector<run_fami
             return code;
     const bool with_map = std::any_of(input.runs.begin(), input.runs.end(),
                                       [](const run_result& r) { return !r.chromosome.empty(); });
-    const std::pair<std::string, std::string> tables[] = {{base + ".lods.tsv",
-                                                           lod_table_text(input.runs, families, with_map)},
-                                                          {base + ".scan.tsv",
+    if (int code = stage_lod_table(places, input.runs, families, with_map, written))
+        return code;
+    const std::pair<std::string, std::string> tables[] = {{base + ".scan.tsv",
                                                            scan_table_text(input.runs, families.size(), with_map)},
                                                           {base + ".summary.txt", text}};
     for (const auto& [leaf, content] : tables) {
