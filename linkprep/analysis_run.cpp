@@ -386,7 +386,10 @@ bool make_own_units(const linkprep_options& o, const fastlink_programs& programs
         std::filesystem::remove_all(folder, ignored);
         if (!write_unit(folder, w.description, w.files))
             return false;
-        w.files = {};
+        // Swapped out, so that the texts' memory goes with `written` (an
+        // assignment from an empty text would keep it).
+        unit_files written;
+        std::swap(w.files, written);
         w.pending = true;
     }
     return true;
