@@ -79,6 +79,13 @@ batch_points read_batch(const analysis_plan& plan, const planned_unit& unit, con
                            read.failure);
     if (!read.ok)
         read.failure = (run.kind == unit_kind::mlink ? "mlink: " : "linkmap: ") + read.failure;
+    // Past the reference point, a point needs only the lods (MLINK) or the
+    // likelihoods (LINKMAP): a scan holds every unit's points at once.
+    for (std::size_t p = 1; p < read.points.size(); ++p) {
+        std::vector<int32_t>().swap(read.points[p].pedigrees);
+        if (run.kind == unit_kind::mlink)
+            std::vector<double>().swap(read.points[p].log10_likes);
+    }
     return read;
 }
 
