@@ -335,21 +335,9 @@ struct written_unit {
 unit_description description_of(const linkprep_options& o, const fastlink_programs& programs,
                                 const analysis_plan& plan, const analysis_data& data, const planned_unit& u)
 {
-    const planned_run& run = plan.runs[u.run];
     const family_batch& batch = plan.batches[u.batch];
-    unit_description d;
-    d.number = u.number;
-    d.run = run.number;
-    d.batch = static_cast<int>(u.batch + 1);
-    d.kind = run.kind;
-    d.loci = run.loci;
-    d.shown = run.shown;
-    d.varied = run.varied;
-    d.unknown = programs.unknown;
-    d.program = programs.analysis;
-    d.timeout = o.timeout;
-    d.chromosome = run.chromosome;
-    d.position = run.map_position;
+    unit_description d = describe_unit(plan.runs[u.run], u.number, static_cast<int>(u.batch + 1),
+                                       {programs.unknown, programs.analysis}, o.timeout);
     for (std::size_t f = batch.first; f < batch.first + batch.count; ++f) {
         d.pedigrees.push_back(data.families[f].pedigree);
         d.families.push_back(data.families[f].word);

@@ -291,6 +291,25 @@ bool write_whole(const std::string& path, std::string_view text, bool durable)
     return true;
 }
 
+unit_description describe_unit(const planned_run& run, int number, int batch,
+                               const std::pair<std::string, std::string>& programs, long timeout)
+{
+    unit_description d;
+    d.number = number;
+    d.run = run.number;
+    d.batch = batch;
+    d.kind = run.kind;
+    d.loci = run.loci;
+    d.shown = run.shown;
+    d.varied = run.varied;
+    d.unknown = programs.first;
+    d.program = programs.second;
+    d.timeout = timeout;
+    d.chromosome = run.chromosome;
+    d.position = run.map_position;
+    return d;
+}
+
 bool holds_result(const std::string& folder, const std::string& key)
 {
     unit_description kept;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "linkprep/analysis_plan.h"
@@ -98,6 +99,12 @@ bool plan_of_units(std::vector<unit_description> units, analysis_plan& plan, std
 bool make_unit_files(const planned_run& run, const family_batch& batch,
                      const std::vector<std::string_view>& families, const std::vector<int>& widths,
                      const std::string& datafile, unit_files& files, std::string& message);
+
+// The description of unit `number`, batch `batch` (from 1) of `run`, run
+// by `programs` ({unknown, mlink or linkmap}) within `timeout` seconds, but
+// for its families and its key.
+unit_description describe_unit(const planned_run& run, int number, int batch,
+                               const std::pair<std::string, std::string>& programs, long timeout);
 
 // True when `folder` holds a result for the unit of `key`.
 bool holds_result(const std::string& folder, const std::string& key);

@@ -139,17 +139,8 @@ bool make_window_units(const linkprep_options& o, const fastlink_programs& progr
             const std::string datafile = linkmap_datafile(par, run.linkmap);
             for (std::size_t b = 0; b < s.batches.size(); ++b) {
                 const family_batch& batch = s.batches[b];
-                unit_description d;
-                d.number = s.next_unit++;
-                d.run = run.number;
-                d.batch = static_cast<int>(b + 1);
-                d.kind = run.kind;
-                d.loci = run.loci;
-                d.shown = run.shown;
-                d.varied = run.varied;
-                d.unknown = programs.unknown;
-                d.program = programs.analysis;
-                d.timeout = o.timeout;
+                unit_description d = describe_unit(run, s.next_unit++, static_cast<int>(b + 1),
+                                                   {programs.unknown, programs.analysis}, o.timeout);
                 d.pedigrees.assign(s.pedigrees.begin() + static_cast<long>(batch.first),
                                    s.pedigrees.begin() + static_cast<long>(batch.first + batch.count));
                 d.families.assign(s.words.begin() + static_cast<long>(batch.first),
