@@ -31,9 +31,17 @@ svg_handle parsed(const std::string& svg, std::string& why)
     return svg_handle(h);
 }
 
-bool size_of(RsvgHandle* h, double& width, double& height)
+// The SVG parsed, with its size; none, with the reason in `why`, when it
+// does not parse or has no size.
+svg_handle sized(const std::string& svg, double& width, double& height, std::string& why)
 {
-    return rsvg_handle_get_intrinsic_size_in_pixels(h, &width, &height) != FALSE;
+    svg_handle h = parsed(svg, why);
+    if (h &&
+        (rsvg_handle_get_intrinsic_size_in_pixels(h.get(), &width, &height) == FALSE || width < 1 || height < 1)) {
+        why = "the drawing has no size";
+        h.reset();
+    }
+    return h;
 }
 
 bool render(RsvgHandle* h, cairo_t* cr, double width, double height, std::string& why)
@@ -53,14 +61,10 @@ bool render(RsvgHandle* h, cairo_t* cr, double width, double height, std::string
 
 bool render_png(const std::string& svg, const std::string& path, std::string& why)
 {
-    svg_handle h = parsed(svg, why);
     double width = 0, height = 0;
+    const svg_handle h = sized(svg, width, height, why);
     if (!h)
         return false;
-    if (!size_of(h.get(), width, height) || width < 1 || height < 1) {
-        why = "the drawing has no size";
-        return false;
-    }
     if (width > largest_png_side || height > largest_png_side) {
         why = "it is too large for a PNG (" + std::to_string(static_cast<long>(width)) + " by " +
               std::to_string(static_cast<long>(height)) + " pixels; at most 32767); draw it as .svg or .pdf";
@@ -116,14 +120,10 @@ bool pdf_pages::open(const std::string& path, std::string& why)
 
 bool pdf_pages::add(const std::string& svg, std::string& why)
 {
-    svg_handle h = parsed(svg, why);
     double width = 0, height = 0;
+    const svg_handle h = sized(svg, width, height, why);
     if (!h)
         return false;
-    if (!size_of(h.get(), width, height) || width < 1 || height < 1) {
-        why = "the drawing has no size";
-        return false;
-    }
     const double scale = std::min({points_per_unit, largest_pdf_side / width, largest_pdf_side / height});
     cairo_pdf_surface_set_size(state_->surface, width * scale, height * scale);
     cairo_t* cr = cairo_create(state_->surface);

@@ -93,3 +93,17 @@ std::string genotype_study::key_in_allele_names(const std::string& key) const
     }
     return out;
 }
+
+study_person person_of_columns(const std::vector<std::string_view>& columns, int32_t line)
+{
+    study_person p;
+    p.line = line;
+    p.family = columns[0];
+    p.id = columns[1];
+    if (columns[2] != "0")
+        p.father = columns[2];
+    if (columns[3] != "0")
+        p.mother = columns[3];
+    p.sex = columns[4] == "1" ? 'M' : columns[4] == "2" ? 'F' : ' ';
+    return p;
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loci/locus.h"
@@ -27,6 +28,11 @@ struct study_person {
     // the family's first loop, '3' the next, ...; ' ' for none.
     char breaker = ' ';
 };
+
+// A person from the first five columns of a pedigree line (pedigree,
+// person, father, mother, sex; a parent 0 is none, sex 1 male, 2 female,
+// anything else unknown), read at `line`.
+study_person person_of_columns(const std::vector<std::string_view>& columns, int32_t line);
 
 // One locus's phenotypes over all persons, in person order.
 struct study_column {

@@ -74,15 +74,7 @@ bool linkage_reading::line(std::string_view text, int32_t number)
     if (w_.size() != needed_)
         return fail(std::to_string(w_.size()) + " columns, and the pedigree columns and the loci need " +
                     std::to_string(needed_));
-    study_person p;
-    p.line = number;
-    p.family = w_[0];
-    p.id = w_[1];
-    if (w_[2] != "0")
-        p.father = w_[2];
-    if (w_[3] != "0")
-        p.mother = w_[3];
-    p.sex = w_[4] == "1" ? 'M' : w_[4] == "2" ? 'F' : ' ';
+    study_person p = person_of_columns(w_, number);
     std::size_t at = leading_columns;
     for (std::size_t l = 0; l < loci_.size(); ++l) {
         const std::size_t n = static_cast<std::size_t>(columns_of(loci_[l]));

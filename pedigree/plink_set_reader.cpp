@@ -74,17 +74,9 @@ bool ped_reading::line(std::string_view text, int32_t number)
 
 bool ped_reading::person(const std::vector<std::string_view>& w, int32_t number)
 {
-    study_person p;
-    p.line = number;
-    p.family = w[0];
-    p.id = w[1];
-    if (w[2] != "0")
-        p.father = w[2];
-    if (w[3] != "0")
-        p.mother = w[3];
     if (w[4] != "1" && w[4] != "2" && w[4] != "0")
         return fail(number, "sex " + std::string(w[4]) + " is not 1 (male), 2 (female) or 0 (unknown)");
-    p.sex = w[4] == "1" ? 'M' : w[4] == "2" ? 'F' : ' ';
+    study_person p = person_of_columns(w, number);
     const std::string_view a = w[5];
     if (a != "1" && a != "2" && a != "0" && a != "-9")
         return fail(number,
